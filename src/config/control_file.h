@@ -1,0 +1,44 @@
+#pragma once
+// The control file: keyword lines that set the door up for a BBS. The fields
+// it writes are handed in by reference, so this layer knows nothing of the
+// session record that holds them.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/bounded_text.h"
+
+struct ControlFields {
+  uint8_t& bbsType;
+  Text<30>& sysopFirstName;
+  Text<30>& sysopLastName;
+  Text<70>& bbsName;
+  Text<255>& pauseCode;
+  uint8_t& statusLineOn;
+  uint8_t& useFossil;
+  bool& fossilPreset;
+  int32_t& lockedBaud;
+  std::array<uint16_t, 4>& portBase;
+  std::array<uint8_t, 4>& portIrq;
+  uint8_t& statusFore;
+  uint8_t& statusBack;
+  uint16_t& maxTime;
+  uint8_t& colorMonitor;
+  uint8_t& color1Flag;
+  uint8_t& comPort;
+  // Set by the command line.
+  uint8_t& nodeNumber;
+  uint8_t& dosNetworkMode;
+  uint8_t& localDisplayOff;
+  Text<255>& dropFilePath;
+  uint8_t& localRipRequest;
+};
+
+void readControlFile(std::string_view ctlFileName, ControlFields& fields);
+
+std::string getWord(std::string_view line, int n);
+std::string restOfLine(std::string_view line);
+int countWords(std::string_view line);
+void configError(std::string_view message);
+[[noreturn]] void invalidParameter();

@@ -1,0 +1,34 @@
+#pragma once
+// Drop-file dispatch: the caller's identity, time, port and terminal, from
+// the drop file that the BBS wrote (or from the local log-on).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/bounded_text.h"
+
+struct DropFields {
+  Text<30>& userFirstName;
+  Text<30>& userLastName;
+  uint16_t& securityLevel;
+  int16_t& minutesLeft;
+  uint8_t& comPort;
+  int32_t& baudRate;
+  uint8_t& nodeNumber;
+  bool& localMode;
+  uint8_t& graphicsMode;
+  uint8_t& color1Flag;
+  uint8_t& userColorFlag;
+  Text<70>& bbsName;
+  Text<30>& sysopFirstName;
+  Text<30>& sysopLastName;
+  const uint16_t& maxTime;
+  const Text<255>& dropFilePath;
+  int32_t& lockedBaud;
+};
+
+void readDropFile(uint8_t bbsType, DropFields& fields);
+
+std::string upperString(std::string_view text);
+[[noreturn]] void dropFileError(std::string_view message);
+int32_t textToNumber(std::string_view text);

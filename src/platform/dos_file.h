@@ -1,0 +1,104 @@
+#pragma once
+// Files under DOS names. A DOS name maps to a host path: a backslash is a
+// path separator, a leading drive letter ("C:") is dropped, and when the name
+// does not exist exactly, each component is matched case-insensitively (BBS
+// software on Linux writes door.sys or DOOR.SYS; the command line upper-cases
+// paths). New files are created under the name as given.
+//
+// Every operation returns a DOS error number (0 for success), so that the
+// door can handle the errors it expects and pass the others to
+// platformRunError.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum DosError : uint16_t {
+  dosOk = 0,
+  dosFileNotFound = 2,
+  dosPathNotFound = 3,
+  dosTooManyOpenFiles = 4,
+  dosAccessDenied = 5,
+  dosInvalidHandle = 6,
+  dosReadFault = 100,
+  dosWriteFault = 101,
+  dosFileNotOpen = 103,
+};
+
+// Maps a DOS name to the host path to use: the existing file or directory
+// when one matches (exactly or case-insensitively, component by component),
+// else the name as given with its separators converted.
+std::string dosHostPath(std::string_view dosName);
+
+// Maps a host errno value to a DOS error number.
+uint16_t dosErrorFromErrno(int err);
+
+uint16_t dosDelete(std::string_view dosName);
+// Renames, replacing an existing file of the new name in one step.
+uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName);
+
+class DosFile {
+ public:
+  DosFile() = default;
+  ~DosFile();
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+
+  // Opens an existing file for reading from its start.
+  uint16_t openRead(std::string_view dosName);
+  // Opens an existing file for writing at its end; a Ctrl-Z that ends the
+  // file is replaced by what is written.
+  uint16_t openAppend(std::string_view dosName);
+  // Creates the file, or empties it when it exists, for writing.
+  uint16_t create(std::string_view dosName);
+
+  bool isOpen() const { return fd_ >= 0; }
+  const std::string& hostPath() const { return path_; }
+
+  // Text reading by the DOS rules: a line ends at CR (a LF right after it is
+  // skipped); a lone LF does not end a line; a Ctrl-Z ends the file; a line
+  // longer than 255 characters keeps its first 255 and the rest is skipped;
+  // past the end every line reads as empty.
+  uint16_t readLine(std::string& line);
+  // Text reading of one byte: got is false at the end of the file or at a
+  // Ctrl-Z.
+  uint16_t readChar(uint8_t& byte, bool& got);
+  // True once the end of the file (or a Ctrl-Z) has been reached.
+  bool atEof() const { return eof_; }
+  // Binary reading: reads up to size bytes; got tells how many came.
+  uint16_t readBlock(void* data, std::size_t size, std::size_t& got);
+
+  uint16_t write(std::string_view bytes);
+  // Writes the text and CR LF.
+  uint16_t writeLine(std::string_view text);
+  // Hands buffered output to the host.
+  uint16_t flush();
+  // Flushes and makes the data durable on disk.
+  uint16_t sync();
+
+  // Advisory whole-file locks shared by every process that uses the file.
+  uint16_t lockExclusive();
+  uint16_t unlock();
+
+  // Permission bits of the open file (0 when unknown), and setting them.
+  uint32_t mode() const;
+  uint16_t setMode(uint32_t mode);
+
+  uint16_t close();
+
+ private:
+  uint16_t fillBuffer();
+  uint16_t openWith(std::string_view dosName, int flags);
+
+  int fd_ = -1;
+  std::string path_;
+  bool eof_ = false;
+  std::string rbuf_;
+  std::size_t rpos_ = 0;
+  std::string wbuf_;
+};
+
+// Ends the program with a run-time error when err is not 0.
+void dosCheck(uint16_t err, std::string_view dosName);

@@ -1,0 +1,22 @@
+#pragma once
+// The sysop's terminal: draws the screen model through ncursesw (CP437 glyphs
+// as Unicode, the 16 PC colours, blink, cursor visibility) and turns its keys
+// into the key queue's codes (F1-F10, arrows and the like as scan codes).
+// Without a terminal the model runs headless.
+#include <cstdint>
+
+// Opens the controlling terminal unless headless mode is asked for
+// (SCRAWLMARK_HEADLESS=1) or there is no terminal, or it is the caller's
+// line (callerFd names the descriptor the caller's line uses, -1 for none).
+// Returns true when a terminal is in use.
+bool platformTerminalOpen(int callerFd = -1);
+bool platformTerminalActive();
+// Draws what changed in the model.
+void platformTerminalRender();
+// Restores the terminal (idempotent).
+void platformTerminalClose();
+
+// Unicode code point of a CP437 byte as the PC shows it (control bytes as glyphs).
+char32_t cp437ToUnicode(uint8_t byte);
+// CP437 byte of a code point, or -1 when code page 437 has none.
+int unicodeToCp437(char32_t cp);
