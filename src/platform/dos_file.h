@@ -13,17 +13,16 @@
 #include <string>
 #include <string_view>
 
-enum DosError : uint16_t {
-  dosOk = 0,
-  dosFileNotFound = 2,
-  dosPathNotFound = 3,
-  dosTooManyOpenFiles = 4,
-  dosAccessDenied = 5,
-  dosInvalidHandle = 6,
-  dosReadFault = 100,
-  dosWriteFault = 101,
-  dosFileNotOpen = 103,
-};
+// DOS error numbers.
+constexpr uint16_t dosOk = 0;
+constexpr uint16_t dosFileNotFound = 2;
+constexpr uint16_t dosPathNotFound = 3;
+constexpr uint16_t dosTooManyOpenFiles = 4;
+constexpr uint16_t dosAccessDenied = 5;
+constexpr uint16_t dosInvalidHandle = 6;
+constexpr uint16_t dosReadFault = 100;
+constexpr uint16_t dosWriteFault = 101;
+constexpr uint16_t dosFileNotOpen = 103;
 
 // Maps a DOS name to the host path to use: the existing file or directory
 // when one matches (exactly or case-insensitively, component by component),

@@ -1,0 +1,307 @@
+#include "platform/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
+
+#include "platform/program_end.h"
+
+namespace {
+constexpr char ctrlZ = 26;
+constexpr std::size_t maxLine = 255;
+constexpr std::size_t bufferSize = 4096;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name case-insensitively, if any.
+bool findCaseless(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      ok = true;
+      if (name == e->d_name) break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+// DOS separators and drive letters become a host path.
+std::string convertName(std::string_view dosName) {
+  std::string s(dosName);
+  if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    s.erase(0, 2);
+  }
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+}  // namespace
+
+std::string dosHostPath(std::string_view dosName) {
+  const std::string path = convertName(dosName);
+  if (path.empty() || exists(path)) return path;
+  // Walk the components, matching each one case-insensitively where the
+  // exact name is missing. The first component that cannot be found ends
+  // the walk; the rest is kept as given.
+  std::string result = path[0] == '/' ? "/" : "";
+  std::size_t pos = path[0] == '/' ? 1 : 0;
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string comp = path.substr(pos, next - pos);
+    if (!comp.empty()) {
+      std::string candidate = result + comp;
+      std::string found;
+      if (!exists(candidate) && comp != "." && comp != ".." && findCaseless(result, comp, found)) {
+        candidate = result + found;
+      } else if (!exists(candidate)) {
+        result = candidate + path.substr(next);
+        return result;
+      }
+      result = candidate;
+    }
+    if (next < path.size()) result += '/';
+    pos = next + 1;
+  }
+  return result;
+}
+
+uint16_t dosErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return dosOk;
+    case ENOENT: return dosFileNotFound;
+    case ENOTDIR: return dosPathNotFound;
+    case EMFILE: case ENFILE: return dosTooManyOpenFiles;
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: return dosAccessDenied;
+    case EBADF: return dosInvalidHandle;
+    case ENOSPC: case EDQUOT: case EFBIG: return dosWriteFault;
+    default: return dosReadFault;
+  }
+}
+
+uint16_t dosDelete(std::string_view dosName) {
+  const std::string path = dosHostPath(dosName);
+  return ::unlink(path.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
+
+uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
+  const std::string from = dosHostPath(fromDosName);
+  const std::string to = dosHostPath(toDosName);
+  return ::rename(from.c_str(), to.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) close();
+}
+
+DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    eof_ = other.eof_;
+    rbuf_ = std::move(other.rbuf_);
+    rpos_ = other.rpos_;
+    wbuf_ = std::move(other.wbuf_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+uint16_t DosFile::openWith(std::string_view dosName, int flags) {
+  if (fd_ >= 0) close();
+  path_ = dosHostPath(dosName);
+  eof_ = false;
+  rbuf_.clear();
+  rpos_ = 0;
+  wbuf_.clear();
+  if (path_.empty()) return dosFileNotFound;
+  fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd_ < 0) return dosErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return dosAccessDenied;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::openRead(std::string_view dosName) { return openWith(dosName, O_RDONLY); }
+
+uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_WRONLY | O_CREAT | O_TRUNC); }
+
+uint16_t DosFile::openAppend(std::string_view dosName) {
+  if (uint16_t err = openWith(dosName, O_RDWR)) return err;
+  // A Ctrl-Z that ends the file is replaced by what is appended.
+  off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end > 0) {
+    char last = 0;
+    if (::pread(fd_, &last, 1, end - 1) == 1 && last == ctrlZ) {
+      if (::ftruncate(fd_, end - 1) != 0) return dosErrorFromErrno(errno);
+      end = ::lseek(fd_, 0, SEEK_END);
+    }
+  }
+  if (end < 0) return dosErrorFromErrno(errno);
+  return dosOk;
+}
+
+uint16_t DosFile::fillBuffer() {
+  rbuf_.resize(bufferSize);
+  rpos_ = 0;
+  for (;;) {
+    ssize_t n = ::read(fd_, rbuf_.data(), rbuf_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      rbuf_.clear();
+      return dosReadFault;
+    }
+    rbuf_.resize(static_cast<std::size_t>(n));
+    if (n == 0) eof_ = true;
+    return dosOk;
+  }
+}
+
+uint16_t DosFile::readChar(uint8_t& byte, bool& got) {
+  got = false;
+  if (fd_ < 0) return dosFileNotOpen;
+  if (eof_) return dosOk;
+  if (rpos_ >= rbuf_.size()) {
+    if (uint16_t err = fillBuffer()) return err;
+    if (eof_) return dosOk;
+  }
+  const char c = rbuf_[rpos_];
+  if (c == ctrlZ) {
+    eof_ = true;
+    return dosOk;
+  }
+  ++rpos_;
+  byte = static_cast<uint8_t>(c);
+  got = true;
+  return dosOk;
+}
+
+uint16_t DosFile::readLine(std::string& line) {
+  line.clear();
+  uint8_t b = 0;
+  bool got = false;
+  for (;;) {
+    if (uint16_t err = readChar(b, got)) return err;
+    if (!got) return dosOk;
+    if (b == '\r') break;
+    if (line.size() < maxLine) line.push_back(static_cast<char>(b));
+  }
+  // A line feed right after the carriage return belongs to the line end.
+  if (rpos_ >= rbuf_.size() && !eof_) {
+    if (uint16_t err = fillBuffer()) return err;
+  }
+  if (rpos_ < rbuf_.size() && rbuf_[rpos_] == '\n') ++rpos_;
+  return dosOk;
+}
+
+uint16_t DosFile::readBlock(void* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return dosFileNotOpen;
+  char* out = static_cast<char*>(data);
+  while (got < size) {
+    if (rpos_ >= rbuf_.size()) {
+      if (eof_) break;
+      if (uint16_t err = fillBuffer()) return err;
+      if (eof_) break;
+    }
+    std::size_t n = std::min(size - got, rbuf_.size() - rpos_);
+    std::copy_n(rbuf_.data() + rpos_, n, out + got);
+    rpos_ += n;
+    got += n;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::write(std::string_view bytes) {
+  if (fd_ < 0) return dosFileNotOpen;
+  wbuf_.append(bytes);
+  if (wbuf_.size() >= bufferSize) return flush();
+  return dosOk;
+}
+
+uint16_t DosFile::writeLine(std::string_view text) {
+  if (uint16_t err = write(text)) return err;
+  return write("\r\n");
+}
+
+uint16_t DosFile::flush() {
+  if (fd_ < 0) return dosFileNotOpen;
+  std::size_t done = 0;
+  while (done < wbuf_.size()) {
+    ssize_t n = ::write(fd_, wbuf_.data() + done, wbuf_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      wbuf_.erase(0, done);
+      return n < 0 ? (errno == EBADF ? dosAccessDenied : dosWriteFault) : dosWriteFault;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  wbuf_.clear();
+  return dosOk;
+}
+
+uint16_t DosFile::sync() {
+  if (uint16_t err = flush()) return err;
+  return ::fsync(fd_) == 0 ? dosOk : dosWriteFault;
+}
+
+uint16_t DosFile::lockExclusive() {
+  if (fd_ < 0) return dosFileNotOpen;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return dosAccessDenied;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::unlock() {
+  if (fd_ < 0) return dosFileNotOpen;
+  return ::flock(fd_, LOCK_UN) == 0 ? dosOk : dosAccessDenied;
+}
+
+uint32_t DosFile::mode() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+uint16_t DosFile::setMode(uint32_t mode) {
+  if (fd_ < 0) return dosFileNotOpen;
+  return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
+
+uint16_t DosFile::close() {
+  if (fd_ < 0) return dosFileNotOpen;
+  uint16_t err = wbuf_.empty() ? dosOk : flush();
+  if (::close(fd_) != 0 && err == dosOk) err = dosWriteFault;
+  fd_ = -1;
+  wbuf_.clear();
+  rbuf_.clear();
+  rpos_ = 0;
+  return err;
+}
+
+void dosCheck(uint16_t err, std::string_view dosName) {
+  if (err != dosOk) platformRunError(err, dosName);
+}

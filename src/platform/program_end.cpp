@@ -1,0 +1,70 @@
+#include "platform/program_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/idle.h"
+#include "platform/terminal.h"
+
+namespace {
+int haltCode = 0;
+bool halting = false;
+std::string runErrorReport;
+
+// The platform's own exit procedure, at the tail of the chain: output still
+// buffered for a line goes out, the host terminal is restored, and a
+// run-time error report (if any) is shown on the restored terminal.
+void platformExitProc() {
+  platformFlushAll();
+  platformTerminalClose();
+  if (!runErrorReport.empty()) {
+    std::fprintf(stderr, "%s\n", runErrorReport.c_str());
+  }
+}
+}  // namespace
+
+ExitProcedure exitProc = platformExitProc;
+
+void platformResetExitChain() {
+  exitProc = platformExitProc;
+  halting = false;
+  haltCode = 0;
+  runErrorReport.clear();
+}
+
+int platformExitCode() { return haltCode; }
+
+void platformHalt(int exitCode) {
+  haltCode = exitCode;
+  if (!halting) {
+    halting = true;
+    // Each procedure re-links the one it replaced before it returns; a
+    // procedure that halts again only changes the code, it cannot loop.
+    while (ExitProcedure p = exitProc) {
+      exitProc = nullptr;
+      p();
+    }
+  }
+  std::fflush(nullptr);
+  std::_Exit(haltCode);
+}
+
+const char* platformDosErrorText(uint16_t dosError) {
+  struct Entry { uint16_t code; const char* text; };
+  static constexpr Entry texts[] = {
+      {2, "File not found"},       {3, "Path not found"},   {4, "Too many open files"},
+      {5, "File access denied"},   {6, "Invalid file handle"}, {100, "Disk read error"},
+      {101, "Disk write error"},   {103, "File not open"},
+  };
+  for (const Entry& e : texts) {
+    if (e.code == dosError) return e.text;
+  }
+  return "I/O error";
+}
+
+void platformRunError(uint16_t dosError, std::string_view fileName) {
+  runErrorReport = "Runtime error " + std::to_string(dosError) + ": " + platformDosErrorText(dosError) +
+                   " (" + std::string(fileName) + ")";
+  platformHalt(dosError);
+}
