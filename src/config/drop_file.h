@@ -32,3 +32,19 @@ void readDropFile(uint8_t bbsType, DropFields& fields);
 std::string upperString(std::string_view text);
 [[noreturn]] void dropFileError(std::string_view message);
 int32_t textToNumber(std::string_view text);
+
+// Which bytes separate the parts of a full name: drop files with fixed-width
+// fields pad with spaces or with byte 0.
+enum class NameSeparators { space, spaceAndNul };
+
+struct SplitName {
+  std::string first;
+  std::string last;
+};
+
+// First name: everything before the first separator. Last name: every
+// non-separator character after it, run together.
+SplitName splitName(std::string_view fullName, NameSeparators separators);
+
+// Decimal digits without sign, padding or leading zeros.
+std::string numberToText(uint16_t number);
