@@ -149,17 +149,21 @@ uint16_t DosFile::openRead(std::string_view dosName) { return openWith(dosName, 
 uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_WRONLY | O_CREAT | O_TRUNC); }
 
 uint16_t DosFile::openAppend(std::string_view dosName) {
-  if (uint16_t err = openWith(dosName, O_RDWR)) return err;
+  // O_APPEND: every write lands at the end as it is at that moment, even
+  // when another process appended meanwhile.
+  if (uint16_t err = openWith(dosName, O_RDWR | O_APPEND)) return err;
+  return dropTrailingCtrlZ();
+}
+
+uint16_t DosFile::dropTrailingCtrlZ() {
+  if (fd_ < 0) return dosFileNotOpen;
   // A Ctrl-Z that ends the file is replaced by what is appended.
-  off_t end = ::lseek(fd_, 0, SEEK_END);
-  if (end > 0) {
-    char last = 0;
-    if (::pread(fd_, &last, 1, end - 1) == 1 && last == ctrlZ) {
-      if (::ftruncate(fd_, end - 1) != 0) return dosErrorFromErrno(errno);
-      end = ::lseek(fd_, 0, SEEK_END);
-    }
-  }
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
   if (end < 0) return dosErrorFromErrno(errno);
+  char last = 0;
+  if (end > 0 && ::pread(fd_, &last, 1, end - 1) == 1 && last == ctrlZ) {
+    if (::ftruncate(fd_, end - 1) != 0) return dosErrorFromErrno(errno);
+  }
   return dosOk;
 }
 

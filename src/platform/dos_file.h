@@ -50,6 +50,9 @@ class DosFile {
   // Opens an existing file for writing at its end; a Ctrl-Z that ends the
   // file is replaced by what is written.
   uint16_t openAppend(std::string_view dosName);
+  // Looks again for a Ctrl-Z at the end of a file open for appending (after
+  // taking a lock, another process may have changed the end).
+  uint16_t dropTrailingCtrlZ();
   // Creates the file, or empties it when it exists, for writing.
   uint16_t create(std::string_view dosName);
 

@@ -1,0 +1,114 @@
+#include "door/input.h"
+
+#include "comm/port_layer.h"
+#include "door/environment.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "door/sysop_keys.h"
+#include "door/status_line.h"
+#include "platform/keyboard.h"
+
+namespace {
+constexpr std::size_t maxLine = 255;
+}
+
+bool doorReadRemoteKey(uint8_t& key) {
+  if (!comCharWaiting()) return false;
+  key = comReceiveChar();
+  return true;
+}
+
+void doorReadLocalKey(uint8_t& key) {
+  key = platformReadKey();
+  if (key == 0 && platformKeyPressed()) {
+    key = platformReadKey();
+    doorSysopKey(key);
+  }
+}
+
+void doorWaitKey(uint8_t& key) {
+  door.pollCount = 0;
+  uint8_t working = 0;
+  uint8_t result = 0;
+  door.lastKeyRemote = false;
+  do {
+    if (!door.localMode) {
+      if (!comCarrier()) doorCarrierLost();
+      if (doorReadRemoteKey(working)) door.lastKeyRemote = true;
+    }
+    if (platformKeyPressed()) doorReadLocalKey(working);
+    if (working != 0) {
+      result = working;
+    } else if (door.pollCount % 100 == 99) {
+      doorTimeSlice();
+    }
+    // The pass counter wraps like the 16-bit integer it is.
+    door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
+    if (door.statusLineOn) {
+      if (door.pollCount == 1) {
+        doorUpdateStatus();
+      } else if (door.pollCount > 1000) {
+        door.pollCount = 0;
+      }
+    }
+  } while (result == 0);
+  key = result;
+}
+
+void doorGetKey(uint8_t& key) {
+  do {
+    doorWaitKey(key);
+  } while (key == 1 || key == 14);
+}
+
+void doorGetTextKey(uint8_t& key) {
+  doorGetKey(key);
+  const bool text = key == 8 || key == 9 || key == 13 || (key >= 32 && key <= 126);
+  if (!text) key = '.';
+}
+
+void doorTakeStacked(std::string& command) {
+  command.clear();
+  if (door.stackedInput.empty()) return;
+  const std::string all = door.stackedInput.str();
+  const std::size_t semi = all.find(';');
+  if (semi == std::string::npos) {
+    command = all;
+    door.stackedInput.clear();
+  } else {
+    command = all.substr(0, semi);
+    door.stackedInput = all.substr(semi + 1);
+  }
+}
+
+void doorInputLine(std::string& line) {
+  line.clear();
+  doorTakeStacked(line);
+  if (!line.empty()) {
+    doorWrite(line);
+  } else {
+    uint8_t c = 0;
+    do {
+      doorGetTextKey(c);
+      if (c != 8 && c != 13) {
+        if (line.size() < maxLine) line.push_back(static_cast<char>(c));
+        doorWrite(std::string(1, static_cast<char>(c)));
+      }
+      if (c == 8 && !line.empty()) {
+        line.pop_back();
+        doorWrite("\b \b");
+      }
+    } while (c != 13);
+    if (line.find(';') != std::string::npos && door.commandStacking) {
+      door.stackedInput = line;
+      doorTakeStacked(line);
+    }
+  }
+  doorWriteLn();
+}
+
+void doorPortShutdown() {
+  if (door.portOpen) comDrainOutput();
+  if (!door.fossilPreset) comClose(door.comPort);
+  door.portOpen = false;
+}

@@ -1,0 +1,14 @@
+#pragma once
+// Keys from both sides: the caller's bytes through the port layer and the
+// sysop's keyboard. The key wait is the door's heartbeat.
+#include <cstdint>
+#include <string>
+
+bool doorReadRemoteKey(uint8_t& key);
+void doorReadLocalKey(uint8_t& key);
+void doorWaitKey(uint8_t& key);
+void doorGetKey(uint8_t& key);
+void doorGetTextKey(uint8_t& key);
+void doorInputLine(std::string& line);
+void doorTakeStacked(std::string& command);
+void doorPortShutdown();

@@ -1,0 +1,105 @@
+#include "door/output.h"
+
+#include "comm/port_layer.h"
+#include "console/ansi_emulator.h"
+#include "door/color.h"
+#include "door/session.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace {
+constexpr std::size_t maxText = 255;
+
+std::string cut(std::string text) {
+  if (text.size() > maxText) text.resize(maxText);
+  return text;
+}
+
+// With the local display off nothing is drawn, but the cursor still moves as
+// if it had been, so that code reading the cursor position keeps working.
+void advanceCursor(std::size_t count) {
+  ScreenModel& screen = platformScreen();
+  screen.gotoXY(screen.whereX() + static_cast<int>(count), screen.whereY());
+}
+
+void localText(std::string_view text) {
+  if (door.localDisplayOff) {
+    advanceCursor(text.size());
+  } else if (door.useLocalAnsi) {
+    ansiLocalString(text);
+  } else {
+    platformScreen().write(text);
+  }
+}
+}  // namespace
+
+void doorSendRemote(std::string_view text) {
+  if (!comCarrier()) doorCarrierLost();
+  for (char c : text) comSendChar(static_cast<uint8_t>(c));
+}
+
+void doorCarrierLost() {
+  ScreenModel& screen = platformScreen();
+  screen.lineEnd();
+  screen.write("Carrier Dropped, returning to BBS.");
+  screen.lineEnd();
+  platformHalt(0);
+}
+
+void doorWriteChar(uint8_t ch) {
+  if (!door.localMode) comSendChar(ch);
+  if (door.localDisplayOff) {
+    advanceCursor(1);
+  } else if (door.useLocalAnsi) {
+    ansiLocalChar(ch);
+  } else {
+    platformScreen().writeChar(ch);
+  }
+}
+
+void doorWrite(std::string_view text) {
+  const std::string copy = cut(std::string(text));
+  if (!door.localMode) doorSendRemote(copy);
+  localText(copy);
+}
+
+void doorWriteLn(std::string_view text) {
+  const std::string copy = cut(std::string(text));
+  const std::string withEnd = cut(copy + "\r\n");
+  if (!door.localMode) doorSendRemote(withEnd);
+  if (door.localDisplayOff) {
+    advanceCursor(copy.size());
+    platformScreen().lineEnd();
+  } else if (door.useLocalAnsi) {
+    ansiLocalString(withEnd);
+  } else {
+    platformScreen().write(copy);
+    platformScreen().lineEnd();
+  }
+}
+
+void doorClearScreen() {
+  // The home after the clear puts the caller's cursor at the top left, where
+  // the sysop's screen has it: many terminals clear without moving it.
+  if (!door.localMode) doorSendRemote("\x1b[2J\x1b[H");
+  if (door.localDisplayOff) {
+    localSetFore(door.statusFore);
+    localSetBack(door.statusBack);
+  }
+  ScreenModel& screen = platformScreen();
+  screen.clearWindow();
+  if (door.localDisplayOff) {
+    screen.gotoXY(static_cast<int>((80 - door.programName.size()) / 2), 10);
+    screen.write(door.programName);
+    screen.gotoXY(26, 12);
+    screen.write("Local screen mode turned off.");
+    screen.gotoXY(1, 1);
+  }
+}
+
+void doorClearEol() {
+  if (!door.localMode) doorSendRemote("\x1b[K");
+  platformScreen().clearEol();
+}
+
+std::string doorNumberText(int16_t number) { return std::to_string(number); }

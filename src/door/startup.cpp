@@ -1,0 +1,138 @@
+#include "door/startup.h"
+
+#include <string>
+
+#include "comm/port_layer.h"
+#include "config/control_file.h"
+#include "config/drop_file.h"
+#include "console/ansi_emulator.h"
+#include "console/local_console.h"
+#include "console/video_adapter.h"
+#include "door/color.h"
+#include "door/environment.h"
+#include "door/input.h"
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/program_end.h"
+#include "platform/registers.h"
+#include "platform/screen.h"
+
+namespace {
+ExitProcedure previousExitProc = nullptr;
+
+ControlFields controlFields() {
+  return ControlFields{door.bbsType,     door.sysopFirstName, door.sysopLastName, door.bbsName,
+                       door.pauseCode,   door.statusLineOn,   door.useFossil,     door.fossilPreset,
+                       door.lockedBaud,  door.portBase,       door.portIrq,       door.statusFore,
+                       door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
+                       door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
+                       door.dropFilePath, door.localRipRequest};
+}
+
+DropFields dropFields() {
+  return DropFields{door.userFirstName, door.userLastName,  door.securityLevel,  door.minutesLeft,
+                    door.comPort,       door.baudRate,      door.nodeNumber,     door.localMode,
+                    door.graphicsMode,  door.color1Flag,    door.userColorFlag,  door.bbsName,
+                    door.sysopFirstName, door.sysopLastName, door.maxTime,       door.dropFilePath,
+                    door.lockedBaud};
+}
+
+std::string upper30(std::string_view s) { return upperString(s); }
+}  // namespace
+
+uint16_t doorVideoMode() {
+  CpuRegisters r;
+  r.setAh(0x0F);
+  platformIntr(0x10, r);
+  return r.al();
+}
+
+void doorSetVideoMode(uint16_t mode) {
+  CpuRegisters r;
+  r.ax = static_cast<uint16_t>(mode & 0xFF);
+  platformIntr(0x10, r);
+}
+
+void startDoor(std::string_view ctlFileName) {
+  ScreenModel& screen = platformScreen();
+  const Text255 ctlName = ctlFileName;
+  ansiLocalReset();
+  door.savedVideoMode = doorVideoMode();
+  door.useLocalAnsi = false;
+  door.screenRows = 25;
+  door.pollCount = 0;
+  door.helpToggle = false;
+  door.inChat = false;
+  screen.clearWindow();
+  screen.setWindow(1, 1, 80, door.screenRows - 1);
+  door.nodeNumber = 1;
+  door.statusFore = 7;
+  door.statusBack = 1;
+  door.localRipRequest = 0;
+  door.comPort = 0;
+  door.stackedInput.clear();
+  door.portOpen = false;
+  previousExitProc = exitProc;
+  exitProc = doorExitProc;
+  door.redrawStatus = true;
+  comGetDefaultPorts(door.portBase, door.portIrq);
+
+  ControlFields control = controlFields();
+  readControlFile(ctlName, control);
+
+  door.screenRows = 25;
+  screen.clearWindow();
+  screen.setWindow(1, 1, 80, door.screenRows - 1);
+  localSetFore(7);
+  localSetBack(0);
+  door.defaultFore = 7;
+  door.defaultBack = 0;
+  const TimeOfDay now = platformTimeOfDay();
+  door.startHour = now.hour;
+  door.startMin = now.minute;
+  door.startSec = now.second;
+
+  DropFields drop = dropFields();
+  readDropFile(door.bbsType, drop);
+
+  comSetPorts(door.portBase, door.portIrq);
+  if (!door.localMode) {
+    fossilPreset = door.fossilPreset;
+    if (door.useFossil) {
+      comSelectFossil();
+    } else {
+      comSelectUart();
+    }
+    comOpen(door.comPort);
+    comSetRate(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
+    door.portOpen = true;
+  }
+  if (door.useFossil && !comOpenOk && !door.localMode) {
+    conStdWriteLn();
+    conStdWriteLn("Fossil was not initialized properly! You should change to INTERNAL");
+    conStdWriteLn("communications routines.");
+    platformDelay(1500);
+  }
+  if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = 5;
+  if (door.graphicsMode != 5 && doorDetectRip()) door.graphicsMode = 5;
+  door.currentFore = door.defaultFore;
+  door.currentBack = door.defaultBack;
+  if (door.graphicsMode == 3) {
+    doorSetFore(door.statusFore);
+    doorSetBack(door.statusBack);
+  }
+  door.timeAdjust = 0;
+  door.userFirstName = upper30(door.userFirstName);
+  door.userLastName = upper30(door.userLastName);
+  door.commandStacking = true;
+  if (door.nodeNumber == 0) door.nodeNumber = 1;
+  if (door.dosNetworkMode == 0 && door.multitasker == multitaskerDosNetwork) door.multitasker = multitaskerDos5;
+  doorReportMultitasker();
+}
+
+void doorExitProc() {
+  if (!door.localMode) doorPortShutdown();
+  if (doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
+  showNormalCursor();
+  exitProc = previousExitProc;
+}

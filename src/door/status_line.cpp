@@ -1,0 +1,126 @@
+#include "door/status_line.h"
+
+#include <string>
+
+#include "console/video_adapter.h"
+#include "door/color.h"
+#include "door/environment.h"
+#include "door/output.h"
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace {
+constexpr int timeColumn = 74;
+
+std::string helpLine() {
+  static constexpr const char* keys[] = {" F1=Help Toggel ", " F2=Chat ", " F7=+5Min ", " F8=-5Min ", " F10=Eject "};
+  std::string s;
+  for (const char* k : keys) {
+    s += k;
+    s += static_cast<char>(179);
+  }
+  return s;
+}
+
+// What the status functions change on the local screen and must put back.
+struct SavedLocal {
+  int x, y;
+  uint8_t fore, back;
+};
+
+SavedLocal enterStatusRow() {
+  ScreenModel& screen = platformScreen();
+  SavedLocal saved{screen.whereX(), screen.whereY(), door.localFore, door.localBack};
+  hideCursor();
+  screen.setWindow(1, 1, 80, door.screenRows);
+  localSetFore(door.statusFore);
+  localSetBack(door.statusBack);
+  return saved;
+}
+
+void leaveStatusRow(const SavedLocal& saved) {
+  ScreenModel& screen = platformScreen();
+  localSetFore(saved.fore);
+  localSetBack(saved.back);
+  screen.setWindow(1, 1, 80, door.screenRows - 1);
+  screen.gotoXY(saved.x, saved.y);
+  if (!door.localDisplayOff) showNormalCursor();
+}
+}  // namespace
+
+void doorElapsed(int32_t h1, int32_t m1, int32_t s1, int32_t h0, int32_t m0, int32_t s0, uint16_t& hours,
+                 uint16_t& minutes, uint16_t& seconds) {
+  if (h1 < h0) h1 += 24;
+  int32_t d = (h1 * 3600 + m1 * 60 + s1) - (h0 * 3600 + m0 * 60 + s0);
+  hours = static_cast<uint16_t>(d >= 3600 ? d / 3600 : 0);
+  d -= (d / 3600) * 3600;
+  minutes = static_cast<uint16_t>(d >= 60 ? d / 60 : 0);
+  d -= (d / 60) * 60;
+  seconds = static_cast<uint16_t>(d);
+}
+
+int16_t doorTimeLeft() {
+  const TimeOfDay now = platformTimeOfDay();
+  uint16_t h = 0, m = 0, s = 0;
+  doorElapsed(now.hour, now.minute, now.second, door.startHour, door.startMin, door.startSec, h, m, s);
+  return static_cast<int16_t>(door.minutesLeft - (h * 60 + m) + door.timeAdjust);
+}
+
+void doorUpdateStatus() {
+  ScreenModel& screen = platformScreen();
+  const SavedLocal saved = enterStatusRow();
+  if (door.redrawStatus) {
+    screen.gotoXY(1, door.screenRows);
+    screen.clearEol();
+    screen.write(door.userFirstName.str() + " " + door.userLastName.str());
+    const std::string program = door.programName.str() + " - Node " + std::to_string(door.nodeNumber);
+    screen.gotoXY(40 - static_cast<int>(program.size() / 2), door.screenRows);
+    screen.write(program);
+    door.redrawStatus = false;
+  }
+  const TimeOfDay now = platformTimeOfDay();
+  uint16_t eh = 0, em = 0, es = 0;
+  doorElapsed(now.hour, now.minute, now.second, door.startHour, door.startMin, door.startSec, eh, em, es);
+  if (doorTimeLeft() < 1) {
+    showNormalCursor();
+    doorWriteLn();
+    platformHalt(0);
+  }
+  // Shown as unsigned numbers, as the status row always did: the seconds
+  // count down from 60 to 1 within each minute.
+  const uint16_t shownMinutes =
+      static_cast<uint16_t>(door.minutesLeft - 1 + door.timeAdjust - (eh * 60 + em));
+  const uint16_t shownSeconds = static_cast<uint16_t>(60 - es);
+  screen.gotoXY(timeColumn, door.screenRows);
+  screen.clearEol();
+  screen.gotoXY(timeColumn, door.screenRows);
+  screen.write(std::to_string(shownMinutes) + ":" + (shownSeconds < 10 ? "0" : "") + std::to_string(shownSeconds));
+  leaveStatusRow(saved);
+}
+
+void doorToggleHelp() {
+  ScreenModel& screen = platformScreen();
+  const SavedLocal saved = enterStatusRow();
+  screen.gotoXY(1, door.screenRows);
+  screen.clearEol();
+  screen.write(helpLine());
+  leaveStatusRow(saved);
+  if (!door.helpToggle) {
+    door.helpToggle = true;
+  } else {
+    door.redrawStatus = true;
+    door.helpToggle = false;
+  }
+}
+
+void doorEject() {
+  doorWriteLn();
+  doorWriteLn();
+  doorSetColor(15, 0);
+  doorWrite("The SYSOP has terminated the game and is returning you to the BBS!");
+  doorTimeSlice();
+  platformDelay(500);
+  doorTimeSlice();
+}

@@ -1,0 +1,47 @@
+#pragma once
+// A door session in a known state for one test: a fresh session record, a
+// clean screen and key queue, a clock the test steers, and a scratch
+// directory as the door's directory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "door/session.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+#include "support/scratch_dir.h"
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doorResetSession();
+    platformScreen().reset();
+    platformScreen().setWindow(1, 1, 80, 24);
+    platformClearKeys();
+    platformSetClock(&clock);
+    platformResetExitChain();
+    door.programName = "Scrawlmark 1.0";
+    door.localMode = true;
+    door.colorMonitor = 1;
+    door.screenRows = 25;
+    door.currentFore = 7;
+    door.currentBack = 0;
+    door.defaultFore = 7;
+    door.defaultBack = 0;
+    door.commandStacking = true;
+    door.bbsName = "The Lamplight Den BBS";
+  }
+  void TearDown() override { platformSetClock(nullptr); }
+
+  // Queues typed text (and Enter for '\r') on the local keyboard.
+  static void type(const std::string& keys) {
+    for (char c : keys) platformPushKey(static_cast<uint8_t>(c));
+  }
+  static std::string row(int y) { return platformScreen().rowText(y); }
+  static uint8_t attrAt(int x, int y) { return platformScreen().cell(x, y).attr; }
+
+  TestClock clock{12, 0, 0};
+  ScratchDir dir;
+};
