@@ -1,0 +1,97 @@
+#include "config_test_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/arguments.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace {
+ExitProcedure savedExitProc = nullptr;
+std::function<std::string()> exitReport;
+std::filesystem::path childScratch;
+
+void reportingExitProc() {
+  std::string text = "SCREEN[";
+  const std::vector<std::string> lines = screenLines();
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "|" : "") + lines[i];
+  text += "] bells=" + std::to_string(platformScreen().bells()) +
+          " ms=" + std::to_string(platformClock().monotonicMs());
+  if (exitReport) text += " " + exitReport();
+  std::fprintf(stderr, "%s\n", text.c_str());
+  // The child of a death test never reaches TearDown.
+  std::error_code ec;
+  std::filesystem::current_path(childScratch.parent_path(), ec);
+  std::filesystem::remove_all(childScratch, ec);
+  exitProc = savedExitProc;
+}
+}  // namespace
+
+void ConfigTest::SetUp() {
+  previous_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "config-test-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  scratch = pattern;
+  std::filesystem::current_path(scratch);
+  platformSetClock(&clock);
+  platformScreen().reset();
+  platformClearKeys();
+  platformSetArguments(std::vector<std::string>{});
+  platformResetExitChain();
+  childScratch = scratch;
+}
+
+void ConfigTest::TearDown() {
+  platformSetClock(nullptr);
+  platformSetArguments(std::vector<std::string>{});
+  std::filesystem::current_path(previous_);
+  std::error_code ec;
+  std::filesystem::remove_all(scratch, ec);
+}
+
+void ConfigTest::writeFile(const std::string& hostName, std::string_view bytes) {
+  std::ofstream out(hostName, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << hostName;
+}
+
+void ConfigTest::writeDosLines(const std::string& hostName, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  bytes += '\x1a';
+  writeFile(hostName, bytes);
+}
+
+std::vector<std::string> screenLines() {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= ScreenModel::rows; ++row) {
+    std::string text = platformScreen().rowText(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    if (!text.empty()) lines.push_back(text);
+  }
+  return lines;
+}
+
+void reportAtExit(std::function<std::string()> report) {
+  exitReport = std::move(report);
+  savedExitProc = exitProc;
+  exitProc = reportingExitProc;
+}
+
+std::string quotePattern(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out.push_back('\\');
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string screenPattern(const std::vector<std::string>& lines, int bells, int ms) {
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + lines[i];
+  return "SCREEN\\[" + quotePattern(joined) + "\\] bells=" + std::to_string(bells) + " ms=" + std::to_string(ms);
+}

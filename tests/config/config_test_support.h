@@ -1,0 +1,121 @@
+#pragma once
+// Shared pieces of the configuration tests: a scratch directory per test,
+// the fields that the readers write (held here instead of in the session
+// record), fixture files written as BBS software writes them, and a view of
+// the local screen that also works inside a death test's child.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/control_file.h"
+#include "config/drop_file.h"
+#include "platform/bounded_text.h"
+#include "platform/clock.h"
+
+// The fields of readDropFile, with recognisable values in the ones that a
+// reader must leave alone.
+struct DropStore {
+  Text<30> userFirstName;
+  Text<30> userLastName;
+  uint16_t securityLevel = 0;
+  int16_t minutesLeft = 0;
+  uint8_t comPort = 0;
+  int32_t baudRate = 0;
+  uint8_t nodeNumber = 1;
+  bool localMode = false;
+  uint8_t graphicsMode = 0;
+  uint8_t color1Flag = 0;
+  uint8_t userColorFlag = 0;
+  Text<70> bbsName = "Preset BBS";
+  Text<30> sysopFirstName = "Orlan";
+  Text<30> sysopLastName = "Vesker";
+  uint16_t maxTime = 999;
+  Text<255> dropFilePath;
+  int32_t lockedBaud = 7777;
+
+  DropFields fields() {
+    return DropFields{userFirstName, userLastName, securityLevel, minutesLeft,   comPort,
+                      baudRate,      nodeNumber,   localMode,     graphicsMode,  color1Flag,
+                      userColorFlag, bbsName,      sysopFirstName, sysopLastName, maxTime,
+                      dropFilePath,  lockedBaud};
+  }
+  void read(uint8_t bbsType) {
+    DropFields f = fields();
+    readDropFile(bbsType, f);
+  }
+};
+
+// The fields of readControlFile, with start-up's values.
+struct ControlStore {
+  uint8_t bbsType = 0;
+  Text<30> sysopFirstName;
+  Text<30> sysopLastName;
+  Text<70> bbsName;
+  Text<255> pauseCode;
+  uint8_t statusLineOn = 0;
+  uint8_t useFossil = 0;
+  bool fossilPreset = false;
+  int32_t lockedBaud = 0;
+  std::array<uint16_t, 4> portBase{0x3F8, 0x2F8, 0x3E8, 0x2E8};
+  std::array<uint8_t, 4> portIrq{4, 3, 4, 3};
+  uint8_t statusFore = 7;
+  uint8_t statusBack = 1;
+  uint16_t maxTime = 0;
+  uint8_t colorMonitor = 0;
+  uint8_t color1Flag = 0;
+  uint8_t comPort = 0;
+  uint8_t nodeNumber = 1;
+  uint8_t dosNetworkMode = 0;
+  uint8_t localDisplayOff = 0;
+  Text<255> dropFilePath;
+  uint8_t localRipRequest = 0;
+
+  ControlFields fields() {
+    return ControlFields{bbsType,   sysopFirstName, sysopLastName, bbsName,     pauseCode,    statusLineOn,
+                         useFossil, fossilPreset,   lockedBaud,    portBase,    portIrq,      statusFore,
+                         statusBack, maxTime,       colorMonitor,  color1Flag,  comPort,      nodeNumber,
+                         dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest};
+  }
+  void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
+    ControlFields f = fields();
+    readControlFile(ctlFileName, f);
+  }
+};
+
+// Every test runs in a fresh scratch directory with a test clock, an empty
+// screen and key queue, no command-line arguments and a fresh exit chain.
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes bytes exactly as given.
+  static void writeFile(const std::string& hostName, std::string_view bytes);
+  // Writes lines the way BBS software does: CR LF after each, Ctrl-Z at the end.
+  static void writeDosLines(const std::string& hostName, const std::vector<std::string>& lines);
+
+  std::filesystem::path scratch;
+  TestClock clock;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// The non-blank rows of the local screen, trailing spaces removed.
+std::vector<std::string> screenLines();
+
+// Death tests: installs an exit procedure that writes to stderr, as one
+// line, "SCREEN[" + the screen lines joined by "|" + "] bells=N ms=M" and
+// then whatever the report function returns, so that the parent can match
+// what the program showed, how often it beeped and how long it waited.
+void reportAtExit(std::function<std::string()> report = {});
+// The pattern that reportAtExit's line matches for these screen lines.
+std::string screenPattern(const std::vector<std::string>& lines, int bells, int ms);
+// Escapes a text for use inside a death-test pattern.
+std::string quotePattern(std::string_view text);

@@ -1,0 +1,234 @@
+// The control file, read from real files, with the command line in front of
+// it and the local switch after it.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config_test_support.h"
+#include "platform/arguments.h"
+#include "platform/screen.h"
+
+namespace {
+class ControlFileTest : public ConfigTest {
+ protected:
+  ControlStore store;
+};
+
+TEST_F(ControlFileTest, FileWithoutKeywordLinesLeavesTheDefaults) {
+  // Values that the defaults must replace, and start-up values that only
+  // the keys may change.
+  store.maxTime = 5;
+  store.bbsName = "old";
+  store.bbsType = 9;
+  store.useFossil = 1;
+  store.lockedBaud = 300;
+  store.dropFilePath = "X\\";
+  writeDosLines("Scrawlmk.ctl", {"; a comment", "", "   ", "A; comment too", " ;BBSTYPE PCB14"});
+  store.read();
+
+  EXPECT_EQ(store.maxTime, 999);
+  EXPECT_EQ(store.colorMonitor, 1);
+  EXPECT_EQ(store.sysopFirstName, "ORLAN");
+  EXPECT_EQ(store.sysopLastName, "VESKER");
+  EXPECT_EQ(store.bbsName, "The Lamplight Den BBS");
+  EXPECT_EQ(store.pauseCode, "@PAUSE@");
+  EXPECT_EQ(store.bbsType, 1);
+  EXPECT_EQ(store.statusLineOn, 1);
+  EXPECT_EQ(store.color1Flag, 0);
+  EXPECT_EQ(store.dosNetworkMode, 0);
+  EXPECT_EQ(store.localDisplayOff, 0);
+  EXPECT_EQ(store.useFossil, 0);
+  EXPECT_EQ(store.lockedBaud, 0);
+  EXPECT_EQ(store.dropFilePath, "");
+  // Not the control file's to default.
+  EXPECT_EQ(store.statusFore, 7);
+  EXPECT_EQ(store.statusBack, 1);
+  EXPECT_EQ(store.nodeNumber, 1);
+  EXPECT_EQ(store.portBase[1], 0x2F8);
+  EXPECT_FALSE(store.fossilPreset);
+  EXPECT_TRUE(screenLines().empty());
+  EXPECT_EQ(platformScreen().bells(), 0);
+}
+
+struct KeyCase {
+  std::vector<std::string> lines;
+  std::function<long long(const ControlStore&)> field;
+  long long expected;
+};
+
+long long bbsType(const ControlStore& s) { return s.bbsType; }
+
+TEST_F(ControlFileTest, NumberAndSwitchKeys) {
+  const KeyCase cases[] = {
+      {{"bbstype quick"}, bbsType, 3},
+      {{"BBSTYPE LOCAL", "COMPORT 4"}, [](const ControlStore& s) { return s.comPort; }, 4},
+      {{"BBSTYPE PCB12"}, bbsType, 4},
+      {{"BBSTYPE WWIV"}, bbsType, 5},
+      {{"BBSTYPE PCB15"}, bbsType, 6},
+      {{"BBSTYPE RBBS"}, bbsType, 7},
+      {{"BBSTYPE PHOENIX"}, bbsType, 8},
+      {{"BBSTYPE CallInfo"}, bbsType, 9},
+      {{"BBSTYPE PCB14"}, bbsType, 10},
+      {{"BBSTYPE WC30"}, bbsType, 11},
+      {{"BBSTYPE DOORSYS"}, bbsType, 11},
+      {{"BBSTYPE SPITFIRE"}, bbsType, 12},
+      {{"BBSTYPE 2AM"}, bbsType, 13},
+      {{"BBSTYPE TRIBBS extra words"}, bbsType, 14},
+      {{"BBSTYPE\tQUICK"}, bbsType, 1},  // one unknown word, ignored
+      {{"  ;X QUICK"}, bbsType, 1},
+      {{"BBSTYPE QUICK", "BBSTYPE WWIV"}, bbsType, 5},  // the later line wins
+      {{"STATUS off"}, [](const ControlStore& s) { return s.statusLineOn; }, 0},
+      {{"STATUS OFF", "STATUS ON"}, [](const ControlStore& s) { return s.statusLineOn; }, 1},
+      {{"FOSSIL"}, [](const ControlStore& s) { return s.useFossil * 10 + s.fossilPreset; }, 10},
+      {{"xfossil"}, [](const ControlStore& s) { return s.useFossil * 10 + s.fossilPreset; }, 11},
+      {{"LOCKBAUD 38400"}, [](const ControlStore& s) { return s.lockedBaud; }, 38400},
+      {{"LOCKBAUD $9600"}, [](const ControlStore& s) { return s.lockedBaud; }, 0x9600},
+      {{"LOCKBAUD 38400x"}, [](const ControlStore& s) { return s.lockedBaud; }, 0},
+      {{"PORT2 2F8 3"}, [](const ControlStore& s) { return s.portBase[1] * 100 + s.portIrq[1]; }, 0x2F8 * 100 + 3},
+      {{"port2 2f8"}, [](const ControlStore& s) { return s.portBase[1] * 100 + s.portIrq[1]; }, 0x2F8 * 100},
+      {{"PORT4 2E8 5"}, [](const ControlStore& s) { return s.portBase[3] * 100 + s.portIrq[3]; }, 0x2E8 * 100 + 5},
+      {{"PORT1 $3F8 4"}, [](const ControlStore& s) { return s.portBase[0]; }, 0},
+      {{"PORT3 0x3E8 4"}, [](const ControlStore& s) { return s.portBase[2] * 100 + s.portIrq[2]; }, 4},
+      {{"PORT1 103F8 260"}, [](const ControlStore& s) { return s.portBase[0] * 1000 + s.portIrq[0]; }, 0x3F8 * 1000 + 4},
+      {{"STATFORE 300"}, [](const ControlStore& s) { return s.statusFore; }, 44},
+      {{"STATBACK 4"}, [](const ControlStore& s) { return s.statusBack; }, 4},
+      {{"STATBACK four"}, [](const ControlStore& s) { return s.statusBack; }, 0},
+      {{"MAXTIME 60"}, [](const ControlStore& s) { return s.maxTime; }, 60},
+      {{"MAXTIME 70000"}, [](const ControlStore& s) { return s.maxTime; }, 70000 % 65536},
+      {{"MONO"}, [](const ControlStore& s) { return s.colorMonitor; }, 0},
+      {{"MONO", "COLOR"}, [](const ControlStore& s) { return s.colorMonitor; }, 1},
+      {{"COLOR1"}, [](const ControlStore& s) { return s.color1Flag; }, 1},
+      {{"COMPORT 2"}, [](const ControlStore& s) { return s.comPort; }, 2},
+      {{"COMPORT 1", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 3},
+      {{"COMPORT 2\x1a", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 2},  // Ctrl-Z ends the file
+      {{"BBSNAME " + std::string(300, 'x'), "COMPORT 2"}, [](const ControlStore& s) { return s.comPort; }, 2},
+  };
+  for (const KeyCase& c : cases) {
+    store = ControlStore{};
+    writeDosLines("Scrawlmk.ctl", c.lines);
+    store.read();
+    EXPECT_EQ(c.field(store), c.expected) << c.lines.front();
+  }
+}
+
+struct TextCase {
+  std::string line;
+  std::function<std::string(const ControlStore&)> field;
+  std::string expected;
+};
+
+TEST_F(ControlFileTest, TextKeysTakeTheRestOfTheLineAsWritten) {
+  const TextCase cases[] = {
+      {"BBSNAME   My   Board  ", [](const ControlStore& s) { return s.bbsName.str(); }, "My   Board"},
+      {"bbsname the Board", [](const ControlStore& s) { return s.bbsName.str(); }, "the Board"},
+      {"SYSOPFIRST " + std::string(40, 'n'), [](const ControlStore& s) { return s.sysopFirstName.str(); },
+       std::string(30, 'n')},
+      {"SYSOPLAST van Dyke", [](const ControlStore& s) { return s.sysopLastName.str(); }, "van Dyke"},
+      {"BBSNAME " + std::string(90, 'b'), [](const ControlStore& s) { return s.bbsName.str(); }, std::string(70, 'b')},
+      {"PAUSECODE " + std::string(100, 'p'), [](const ControlStore& s) { return s.pauseCode.str(); },
+       std::string(80, 'p')},
+      {"PAUSECODE <Press a key>", [](const ControlStore& s) { return s.pauseCode.str(); }, "<Press a key>"},
+      {"BBSNAME", [](const ControlStore& s) { return s.bbsName.str(); }, ""},
+  };
+  for (const TextCase& c : cases) {
+    store = ControlStore{};
+    writeDosLines("Scrawlmk.ctl", {c.line});
+    store.read();
+    EXPECT_EQ(c.field(store), c.expected) << c.line;
+  }
+}
+
+TEST_F(ControlFileTest, FallsBackToLintelCtlWithoutAMessage) {
+  writeDosLines("lintel.ctl", {"BBSTYPE RBBS"});
+  store.read();
+  EXPECT_EQ(store.bbsType, 7);
+  EXPECT_TRUE(screenLines().empty());
+  EXPECT_EQ(clock.monotonicMs(), 0u);
+}
+
+TEST_F(ControlFileTest, TheNamedFileWinsOverLintelCtl) {
+  writeDosLines("lintel.ctl", {"BBSTYPE RBBS"});
+  writeDosLines("Scrawlmk.ctl", {"BBSTYPE WWIV"});
+  store.read();
+  EXPECT_EQ(store.bbsType, 5);
+}
+
+TEST_F(ControlFileTest, NameIsFoundWhateverItsCaseOnDisk) {
+  writeDosLines("SCRAWLMK.CTL", {"BBSTYPE WWIV"});
+  store.read();
+  EXPECT_EQ(store.bbsType, 5);
+}
+
+TEST_F(ControlFileTest, CommandLineComesBeforeTheFileAndLocalSwitchAfterIt) {
+  platformSetArguments(std::vector<std::string>{"/C1", "/B9600", "/L", "/N4", "/pnode4"});
+  writeDosLines("Scrawlmk.ctl", {"COMPORT 2", "BBSTYPE PCB14"});
+  store.read();
+  EXPECT_EQ(store.comPort, 2);        // the file overrides /C
+  EXPECT_EQ(store.lockedBaud, 9600);  // no LOCKBAUD in the file
+  EXPECT_EQ(store.bbsType, 1);        // /L overrides BBSTYPE
+  EXPECT_EQ(store.nodeNumber, 4);
+  EXPECT_EQ(store.dropFilePath, "NODE4\\");
+}
+
+TEST_F(ControlFileTest, LockbaudInTheFileOverridesB) {
+  platformSetArguments(std::vector<std::string>{"/B9600"});
+  writeDosLines("Scrawlmk.ctl", {"LOCKBAUD 19200"});
+  store.read();
+  EXPECT_EQ(store.lockedBaud, 19200);
+}
+
+TEST_F(ControlFileTest, SuffixSwitchSelectsAnotherControlFile) {
+  platformSetArguments(std::vector<std::string>{"/m1"});
+  writeDosLines("Scrawlmk.ctl", {"BBSTYPE WWIV"});
+  writeDosLines("Scrawlmk1.ctl", {"BBSTYPE RBBS"});
+  store.read();
+  EXPECT_EQ(store.bbsType, 7);
+}
+
+TEST_F(ControlFileTest, MissingControlFileEndsWithCode104) {
+  EXPECT_EXIT(
+      {
+        reportAtExit();
+        store.read();
+      },
+      ::testing::ExitedWithCode(104),
+      screenPattern({"ERROR: Configuration file, Scrawlmk.ctl, is missing!"}, 4, 2000));
+}
+
+TEST_F(ControlFileTest, MissingFileMessageNamesTheSuffixedName) {
+  platformSetArguments(std::vector<std::string>{"/M2"});
+  writeDosLines("Scrawlmk.ctl", {"BBSTYPE WWIV"});
+  EXPECT_EXIT(
+      {
+        reportAtExit();
+        store.read();
+      },
+      ::testing::ExitedWithCode(104),
+      screenPattern({"ERROR: Configuration file, Scrawlmk2.ctl, is missing!"}, 4, 2000));
+}
+
+TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
+  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status"};
+  for (const std::string& bad : badLines) {
+    writeDosLines("Scrawlmk.ctl", {"BBSNAME First", bad, "BBSNAME Second"});
+    EXPECT_EXIT(
+        {
+          reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
+          store.read();
+        },
+        ::testing::ExitedWithCode(0),
+        screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
+        << bad;
+  }
+}
+
+TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsAndWaits) {
+  configError("Something is wrong");
+  EXPECT_EQ(screenLines(), std::vector<std::string>{"ERROR: Something is wrong"});
+  EXPECT_EQ(platformScreen().bells(), 4);
+  EXPECT_EQ(clock.monotonicMs(), 2000u);
+  // The two last beeps come after the line end: the cursor waits on the next row.
+  EXPECT_EQ(platformScreen().cursorRow(), 2);
+  EXPECT_EQ(platformScreen().cursorColumn(), 1);
+}
+}  // namespace
