@@ -16,6 +16,15 @@ void platformTerminalRender();
 // Restores the terminal (idempotent).
 void platformTerminalClose();
 
+// Key-queue codes of one key as curses reports it (isKeyCode: a KEY_ code,
+// otherwise a character): 1 code for an ordinary key, 2 (0 and the scan
+// code) for an extended one, none for a key the PC keyboard cannot give.
+struct TerminalKeyCodes {
+  uint8_t count = 0;
+  uint8_t codes[2] = {};
+};
+TerminalKeyCodes platformTerminalKeyCodes(int wch, bool isKeyCode);
+
 // Unicode code point of a CP437 byte as the PC shows it (control bytes as glyphs).
 char32_t cp437ToUnicode(uint8_t byte);
 // CP437 byte of a code point, or -1 when code page 437 has none.
