@@ -24,7 +24,7 @@ TEST_F(ColorWriterTest, CodesChangeTheForegroundBetweenPieces) {
   const Case cases[] = {
       {"`4N", "N4", 4},
       {"Hi`%there`1", "H7i7tfhfefrfef", 1},
-      {"1st", "1747t7", 7},         // a code character alone is plain text
+      {"1st", "17s7t7", 7},         // a code character alone is plain text
       {"a`xb`", "a7`7x7b7`7", 7},   // a grave accent that names no colour stays
       {"`0`!`@`#`$x", "xe", 14},
   };

@@ -99,7 +99,7 @@ TEST_F(WallFileTest, SaveOnAnEmptyOrLongWallKeepsTheNewLine) {
     saveWallLine("AL", "B", '1', "new", "new");
     const auto wall = splitDos(dir.read("scrawlmk.dat"));
     ASSERT_EQ(wall.size(), 13u);
-    EXPECT_EQ(wall.back(), "`%AL B. :       `1new");
+    EXPECT_EQ(wall.back(), "`%AL B. :        `1new");
   }
 }
 

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the door and runs a local visit of the wall in a scratch copy of
+# demo/, so the repository's demo stays as it is and every run starts clean.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/deps.sh"
+scrawl_install_deps
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release)
+work="$(mktemp -d /tmp/scrawlmark-demo-XXXXXX)"
+cp -r "$root/demo/." "$work/"
+rm -rf "$work/tools"
+cd "$work"
+status=0
+"$root/build/release/scrawlmark" "$@" || status=$?
+echo "Scrawlmark ended with exit code $status. The door directory of this visit: $work"
+exit $status
