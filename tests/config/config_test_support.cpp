@@ -95,3 +95,30 @@ std::string screenPattern(const std::vector<std::string>& lines, int bells, int 
   for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + lines[i];
   return "SCREEN\\[" + quotePattern(joined) + "\\] bells=" + std::to_string(bells) + " ms=" + std::to_string(ms);
 }
+
+DropStore DropReaderTest::readLines(const std::string& hostName, const std::vector<std::string>& lines,
+                                    uint8_t bbsType, const DropStore& preset) {
+  writeDosLines(hostName, lines);
+  DropStore store = preset;
+  store.read(bbsType);
+  return store;
+}
+
+std::vector<std::string> withLine(std::vector<std::string> lines, int n, const std::string& text) {
+  if (lines.size() < static_cast<std::size_t>(n)) lines.resize(static_cast<std::size_t>(n));
+  lines[static_cast<std::size_t>(n - 1)] = text;
+  return lines;
+}
+
+std::string userName(const DropStore& s) { return s.userFirstName.str() + "|" + s.userLastName.str(); }
+std::string portAndMode(const DropStore& s) {
+  return std::to_string(s.comPort) + (s.localMode ? " local" : " remote");
+}
+std::string speed(const DropStore& s) { return std::to_string(s.baudRate); }
+std::string graphics(const DropStore& s) { return std::to_string(s.graphicsMode); }
+std::string minutes(const DropStore& s) { return std::to_string(s.minutesLeft); }
+std::string security(const DropStore& s) { return std::to_string(s.securityLevel); }
+std::string untouched(const DropStore& s) {
+  return std::to_string(s.nodeNumber) + "|" + s.bbsName.str() + "|" + s.sysopFirstName.str() + "|" +
+         s.sysopLastName.str() + "|" + std::to_string(s.lockedBaud);
+}

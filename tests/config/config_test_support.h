@@ -39,6 +39,7 @@ struct DropStore {
   Text<255> dropFilePath;
   int32_t lockedBaud = 7777;
 
+  // Made on demand, so that a store can be copied.
   DropFields fields() {
     return DropFields{userFirstName, userLastName, securityLevel, minutesLeft,   comPort,
                       baudRate,      nodeNumber,   localMode,     graphicsMode,  color1Flag,
@@ -106,6 +107,36 @@ class ConfigTest : public ::testing::Test {
  private:
   std::filesystem::path previous_;
 };
+
+// Drop-file readers: a file of text lines read under a BBS type.
+class DropReaderTest : public ConfigTest {
+ protected:
+  // Writes the lines (CR LF, Ctrl-Z) under hostName and reads them into a
+  // copy of preset.
+  DropStore readLines(const std::string& hostName, const std::vector<std::string>& lines, uint8_t bbsType,
+                      const DropStore& preset = {});
+};
+
+// The lines with line n (counting from 1) replaced.
+std::vector<std::string> withLine(std::vector<std::string> lines, int n, const std::string& text);
+
+// One changed line of a text drop file and what it gives.
+struct LineCase {
+  int line;
+  std::string text;
+  std::function<std::string(const DropStore&)> field;
+  std::string expected;
+};
+
+// Readable views of the fields for the case tables.
+std::string userName(const DropStore& s);  // "FIRST|LAST"
+std::string portAndMode(const DropStore& s);  // "2 remote"
+std::string speed(const DropStore& s);
+std::string graphics(const DropStore& s);
+std::string minutes(const DropStore& s);
+std::string security(const DropStore& s);
+// The fields that no reader but a few may touch.
+std::string untouched(const DropStore& s);  // "node|bbs|sysopFirst|sysopLast|lockedBaud"
 
 // The non-blank rows of the local screen, trailing spaces removed.
 std::vector<std::string> screenLines();
