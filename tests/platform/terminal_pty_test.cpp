@@ -43,9 +43,10 @@ Pty openPty() {
 
 // Runs body in a child whose controlling terminal is a fresh pty (unless
 // withTty is false: then it has none). The parent drains the master and,
-// once the child reports "ready" on the pipe, types `keys`.
+// once the child reports "ready" on the pipe, types `keys` (or, with
+// hangUp, closes the master as a closed terminal window does).
 PtyRun runOnPty(const char* term, bool withTty, const std::string& keys,
-                const std::function<int(int reportFd, int ttyFd)>& body) {
+                const std::function<int(int reportFd, int ttyFd)>& body, bool hangUp = false) {
   PtyRun run;
   Pty pty = openPty();
   if (pty.master < 0) return run;
@@ -84,6 +85,10 @@ PtyRun runOnPty(const char* term, bool withTty, const std::string& keys,
     if (!typed && run.report.find("ready") != std::string::npos) {
       typed = true;
       if (!keys.empty() && write(pty.master, keys.data(), keys.size()) < 0) break;
+      if (hangUp) {
+        close(pty.master);
+        pty.master = -1;
+      }
     }
     int status = 0;
     if (!pipeOpen && waitpid(pid, &status, WNOHANG) == pid) {
@@ -96,7 +101,7 @@ PtyRun runOnPty(const char* term, bool withTty, const std::string& keys,
     waitpid(pid, nullptr, 0);
   }
   close(pipeFds[0]);
-  close(pty.master);
+  if (pty.master >= 0) close(pty.master);
   return run;
 }
 
@@ -204,6 +209,37 @@ TEST(TerminalPty, DrawsGlyphsAndDecodesKeys) {
   for (const char* glyph : {"╔", "═", "╗", "☺", "░"}) {
     EXPECT_NE(run.output.find(glyph), std::string::npos) << glyph;
   }
+}
+
+// A terminal that hangs up is given up: the door goes on headless, and its
+// idle loop keeps sleeping instead of waking for ever on the dead terminal.
+TEST(TerminalPty, HungUpTerminalIsGivenUp) {
+  const PtyRun run = runOnPty(
+      "xterm-256color", true, "",
+      [](int reportFd, int) {
+        // The hang-up also signals the session; the program's own handling
+        // of that is not what this test is about.
+        signal(SIGHUP, SIG_IGN);
+        if (!platformTerminalOpen(-1)) return 2;
+        report(reportFd, "ready\n");
+        const auto start = std::chrono::steady_clock::now();
+        while (platformTerminalActive() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+          platformIdle(20);
+        }
+        if (platformTerminalActive()) return 3;
+        // Nothing left to wake the idle loop early: ten waits of 20 ms.
+        const auto idleStart = std::chrono::steady_clock::now();
+        for (int i = 0; i < 10; ++i) platformIdle(20);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                              idleStart).count();
+        if (ms < 150) return 4;
+        platformScreen().write("after");
+        platformTerminalRender();
+        platformTerminalClose();
+        return 0;
+      },
+      true);
+  EXPECT_EQ(run.exitCode, 0);
 }
 
 }  // namespace
