@@ -9,7 +9,6 @@
 #include "platform/arguments.h"
 
 namespace {
-constexpr uint8_t typeDoorSys = 11;
 
 const std::vector<std::string> doorSys = {"COM3:", "", "", "", "57600", "", "", "", "", "Pat Doe",
                                           "", "", "", "", "10", "", "", "", "33", "GR"};

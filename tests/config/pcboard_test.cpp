@@ -282,6 +282,7 @@ TEST_F(Pcboard14Test, ShortFileIsARunTimeReadError) {
     writeFile("PCBOARD.SYS", Pcb14{}.bytes().substr(0, 127));
     EXPECT_EXIT(
         {
+          reportAtExit();
           DropStore s;
           s.read(type);
         },
