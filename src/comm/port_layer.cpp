@@ -1,0 +1,119 @@
+#include "comm/port_layer.h"
+
+#include "comm/fossil_client.h"
+#include "comm/uart_driver.h"
+#include "platform/line_config.h"
+#include "platform/pc_hardware.h"
+#include "platform/program_end.h"
+
+uint8_t comBackEnd = 1;
+uint8_t activePort = 1;
+bool comOpenOk = false;
+uint16_t inBufferSize = 2048;
+uint16_t outBufferSize = 2048;
+bool fossilPreset = false;
+
+namespace {
+constexpr uint8_t backEndFossil = 0;
+constexpr int32_t ringSize = 2048;
+
+bool usingFossil() { return comBackEnd == backEndFossil; }
+}  // namespace
+
+void comInit() {
+  comBackEnd = 1;
+  activePort = 1;
+  comOpenOk = false;
+  inBufferSize = ringSize;
+  outBufferSize = ringSize;
+  fossilPreset = false;
+}
+
+void comSelectFossil() { comBackEnd = 0; }
+void comSelectUart() { comBackEnd = 1; }
+
+void comGetDefaultPorts(std::array<uint16_t, 4>& base, std::array<uint8_t, 4>& irq) {
+  base = defaultUartBase;
+  irq = defaultUartIrq;
+}
+
+void comSetPorts(const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq) {
+  uartBase = base;
+  uartIrq = irq;
+  // The emulated PC has its cards where the configuration says they are.
+  platformPlaceSerialPorts(base, irq);
+}
+
+void comOpen(uint8_t port) {
+  activePort = port;
+  if (usingFossil()) {
+    fossilPort = static_cast<uint16_t>(port - 1);
+    if (fossilPreset) {
+      // The BBS set the FOSSIL up; use it as it is.
+      fossilPurgeOutput();
+      fossilPurgeInput();
+      comOpenOk = true;
+    } else {
+      fossilDeinit();
+      comOpenOk = fossilInit();
+    }
+    return;
+  }
+  // At most one port is open at a time.
+  uartCloseAll();
+  comOpenOk = uartOpen(port, inBufferSize, outBufferSize);
+}
+
+void comSetRate(int32_t rate) {
+  if (usingFossil()) {
+    if (!fossilPreset) fossilSetRate(rate);
+    return;
+  }
+  uartSetLine(activePort, rate, 8, 'N', 1);
+}
+
+void comSendChar(uint8_t ch) {
+  if (usingFossil()) {
+    fossilSend(ch);
+    return;
+  }
+  // Hardware flow control: each character waits for clear-to-send and for
+  // the previous one to leave the holding register, for as long as the
+  // caller is there.
+  while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
+    if (!comCarrier()) platformHalt(0);
+    platformServiceHardware();
+  }
+  uartWriteChar(activePort, ch);
+}
+
+uint8_t comReceiveChar() {
+  if (usingFossil()) {
+    uint8_t ch = 0;
+    fossilReceive(ch);
+    return ch;
+  }
+  return uartReadChar(activePort);
+}
+
+bool comCarrier() { return usingFossil() ? fossilCarrier() : uartCarrier(activePort); }
+
+bool comCharWaiting() { return usingFossil() ? fossilCharWaiting() : uartInputWaiting(activePort); }
+
+void comDrainOutput() {
+  if (usingFossil()) {
+    fossilFlushOutput();
+    return;
+  }
+  uartDrainOutput(activePort);
+  // What the UART has sent waits in the line's buffer; see it out.
+  platformLinesDrain();
+}
+
+void comClose(uint8_t port) {
+  if (usingFossil()) {
+    fossilDeinit();
+    return;
+  }
+  uartClose(port);
+}

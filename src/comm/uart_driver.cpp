@@ -1,0 +1,363 @@
+#include "comm/uart_driver.h"
+
+#include <cmath>
+#include <new>
+
+#include "platform/program_end.h"
+#include "platform/uart_registers.h"
+
+std::array<uint16_t, uartPortCount> uartBase{};
+std::array<uint8_t, uartPortCount> uartIrq{};
+std::array<UartPortState, uartPortCount> uartPorts;
+std::array<InterruptVector, 16> savedVector{};
+uint8_t savedIer = 0;
+bool irqOnSecondary = false;
+bool secondaryEoi = false;
+
+namespace {
+constexpr uint16_t picPrimaryCommand = 0x20;
+constexpr uint16_t picPrimaryMask = 0x21;
+constexpr uint16_t picSecondaryCommand = 0xA0;
+constexpr uint16_t picSecondaryMask = 0xA1;
+constexpr uint8_t picEndOfInterrupt = 0x20;
+constexpr uint8_t picCascadeBit = 0x04;
+// Received data, line status and modem status; the transmitter interrupt
+// stays off until there is something to send.
+constexpr uint8_t openIer = uartIerReceivedData | uartIerLineStatus | uartIerModemStatus;
+constexpr uint8_t openMcr = uartMcrDtr | uartMcrRts | uartMcrOut2;
+constexpr uint8_t heapOverflowError = 203;
+
+constexpr int32_t slowestRate = 300;
+constexpr int32_t fastestRate = 115200;
+
+struct LetterBits {
+  char letter;
+  uint8_t bits;
+};
+constexpr LetterBits parityBits[] = {{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}};
+constexpr uint8_t dataBitsBits[] = {0, 1, 2, 3};  // for 5, 6, 7, 8 data bits
+
+bool validPort(uint8_t port) { return port >= 1 && port <= uartPortCount; }
+
+UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
+uint16_t reg(uint8_t port, UartRegister r) { return static_cast<uint16_t>(uartBase[port - 1] + r); }
+
+uint8_t intVectorFor(uint8_t irq, bool secondary) {
+  return secondary ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq);
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+uint16_t advance(uint16_t index, uint16_t size) {
+  ++index;
+  return index == size ? 0 : index;
+}
+
+void discard(uint8_t value) { (void)value; }
+
+std::unique_ptr<uint8_t[]> takeRing(uint16_t size) {
+  std::unique_ptr<uint8_t[]> ring(new (std::nothrow) uint8_t[size]);
+  if (!ring) platformRunError(heapOverflowError, "");
+  return ring;
+}
+
+// Turns the transmitter interrupt off and back to what it was, so that the
+// chip raises it anew when its holding register is empty.
+void toggleTransmitterInterrupt(uint8_t port) {
+  const uint8_t ier = platformPortIn(reg(port, uartRegIer));
+  platformPortOut(reg(port, uartRegIer), ier & ~uartIerTransmitterEmpty);
+  platformPortOut(reg(port, uartRegIer), ier);
+}
+
+void serviceModemStatus(uint8_t port) {
+  UartPortState& p = state(port);
+  discard(platformPortIn(reg(port, uartRegMsr)));
+  const uint8_t ier = platformPortIn(reg(port, uartRegIer));
+  if (p.portStatus & uartStatusOutEmpty) {
+    platformPortOut(reg(port, uartRegIer), ier & ~uartIerTransmitterEmpty);
+  } else {
+    platformPortOut(reg(port, uartRegIer), ier | uartIerTransmitterEmpty);
+  }
+}
+
+void serviceReceivedData(uint8_t port) {
+  UartPortState& p = state(port);
+  const uint8_t ch = platformPortIn(reg(port, uartRegData));
+  if (p.portStatus & uartStatusInFull) {
+    p.portStatus |= uartStatusInOverflow;
+  } else {
+    p.inHead = advance(p.inHead, p.inSize);
+    p.inRing[p.inHead] = ch;
+    p.portStatus &= ~uartStatusInEmpty;
+    if (p.inHead == p.inTail) p.portStatus |= uartStatusInFull;
+  }
+  toggleTransmitterInterrupt(port);
+}
+
+void serviceTransmitter(uint8_t port) {
+  UartPortState& p = state(port);
+  if (!(p.portStatus & uartStatusOutEmpty)) {
+    p.outTail = advance(p.outTail, p.outSize);
+    platformPortOut(reg(port, uartRegData), p.outRing[p.outTail]);
+    if (p.outTail == p.outHead) p.portStatus |= uartStatusOutEmpty;
+  }
+  p.portStatus &= ~uartStatusOutFull;
+  serviceModemStatus(port);
+}
+
+void service(uint8_t port, uint8_t identification) {
+  switch (identification) {
+    case uartIirLineStatus:
+      discard(platformPortIn(reg(port, uartRegLsr)));
+      toggleTransmitterInterrupt(port);
+      break;
+    case uartIirReceivedData:
+    // A 16550 left with its FIFO on reports a character timeout for data
+    // that sat in the FIFO; reading the receive buffer is what clears it.
+    case uartIirCharacterTimeout:
+      serviceReceivedData(port);
+      break;
+    case uartIirTransmitterEmpty: serviceTransmitter(port); break;
+    case uartIirModemStatus: serviceModemStatus(port); break;
+    default: break;
+  }
+}
+}  // namespace
+
+uint16_t uartDivisorFor(int32_t rate) {
+  if (rate < slowestRate) rate = slowestRate;
+  if (rate > fastestRate) rate = fastestRate;
+  // 2304 / (rate / 50) is 115200 / rate; halves round up.
+  const double exact = 2304.0 / (static_cast<double>(rate) / 50.0);
+  return static_cast<uint16_t>(std::floor(exact + 0.5));
+}
+
+uint8_t uartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits) {
+  uint8_t value = (dataBits >= 5 && dataBits <= 8) ? dataBitsBits[dataBits - 5] : dataBitsBits[3];
+  if (stopBits == 2) value |= uartLcrTwoStopBits;
+  const char letter = upper(parity);
+  for (const LetterBits& p : parityBits) {
+    if (p.letter == letter) value |= p.bits;
+  }
+  return value;
+}
+
+void uartInit() {
+  for (UartPortState& p : uartPorts) p = UartPortState{};
+  uartBase.fill(0);
+  uartIrq.fill(0);
+  savedVector.fill(nullptr);
+  savedIer = 0;
+  irqOnSecondary = false;
+  secondaryEoi = false;
+}
+
+bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize) {
+  // Refused before the flags are touched: a refused open must not stop the
+  // routine of a port already open on line 8-15 from acknowledging the
+  // secondary controller. An IRQ line outside 0-15 or an empty ring has no
+  // meaning and is refused as well.
+  if (!validPort(port) || state(port).portIsOpen) return false;
+  if (uartIrq[port - 1] > 15 || inSize == 0 || outSize == 0) return false;
+  platformDisableInterrupts();
+  irqOnSecondary = false;
+  secondaryEoi = false;
+  UartPortState& p = state(port);
+  savedIer = platformPortIn(reg(port, uartRegIer));
+  platformPortOut(reg(port, uartRegIer), openIer);
+  discard(platformPortIn(reg(port, uartRegMsr)));
+  discard(platformPortIn(reg(port, uartRegLsr)));
+  discard(platformPortIn(reg(port, uartRegData)));
+  discard(platformPortIn(reg(port, uartRegIir)));
+
+  const uint8_t n = uartIrq[port - 1];
+  if (n > 7) irqOnSecondary = true;
+  const uint8_t vector = intVectorFor(n, n > 7);
+  savedVector[n] = platformGetIntVec(vector);
+  platformSetIntVec(vector, uartInterrupt);
+  if (n <= 7) {
+    const uint8_t mask = platformPortIn(picPrimaryMask);
+    platformPortOut(picPrimaryMask, mask & ~(1u << n));
+  } else {
+    secondaryEoi = true;
+    const uint8_t primary = platformPortIn(picPrimaryMask);
+    platformPortOut(picPrimaryMask, primary & ~picCascadeBit);
+    const uint8_t secondary = platformPortIn(picSecondaryMask);
+    platformPortOut(picSecondaryMask, secondary & ~(1u << (n - 8)));
+  }
+  platformPortOut(reg(port, uartRegMcr), openMcr);
+
+  p.inSize = inSize;
+  p.outSize = outSize;
+  p.inRing = takeRing(inSize);
+  p.outRing = takeRing(outSize);
+  p.portIsOpen = true;
+  platformEnableInterrupts();
+  return true;
+}
+
+void uartSetLine(uint8_t port, int32_t rate, uint8_t dataBits, char parity, uint8_t stopBits) {
+  if (!validPort(port) || !state(port).portIsOpen) return;
+  platformDisableInterrupts();
+  const uint16_t divisor = uartDivisorFor(rate);
+  const uint8_t lineControl = uartLineControlFor(dataBits, parity, stopBits);
+  discard(platformPortIn(reg(port, uartRegLsr)));
+  discard(platformPortIn(reg(port, uartRegData)));
+  platformPortOut(reg(port, uartRegLcr), lineControl);
+  platformPortOut(reg(port, uartRegLcr), platformPortIn(reg(port, uartRegLcr)) | uartLcrDlab);
+  platformPortOut(reg(port, uartRegData), static_cast<uint8_t>(divisor & 0xFF));
+  platformPortOut(reg(port, uartRegIer), static_cast<uint8_t>(divisor >> 8));
+  platformPortOut(reg(port, uartRegLcr), platformPortIn(reg(port, uartRegLcr)) & ~uartLcrDlab);
+  discard(platformPortIn(reg(port, uartRegMsr)));
+  discard(platformPortIn(reg(port, uartRegLsr)));
+  discard(platformPortIn(reg(port, uartRegData)));
+  discard(platformPortIn(reg(port, uartRegIir)));
+  platformPortOut(reg(port, uartRegMcr), openMcr);
+  uartResetRings(port, 'B');
+  // Anything that came in while the port was being set up has been
+  // dropped; acknowledge what the controllers may still hold for it.
+  platformPortOut(picPrimaryCommand, picEndOfInterrupt);
+  if (irqOnSecondary) platformPortOut(picSecondaryCommand, picEndOfInterrupt);
+  platformEnableInterrupts();
+}
+
+void uartResetRings(uint8_t port, char direction) {
+  if (!validPort(port) || !state(port).portIsOpen) return;
+  const char d = upper(direction);
+  if (d != 'I' && d != 'O' && d != 'B') return;
+  // Callers inside a section with interrupts off stay inside it.
+  const bool wasEnabled = platformInterruptsEnabled();
+  platformDisableInterrupts();
+  UartPortState& p = state(port);
+  if (d == 'I' || d == 'B') {
+    p.inHead = 0;
+    p.inTail = 0;
+    p.portStatus &= ~(uartStatusInFull | uartStatusInOverflow);
+    p.portStatus |= uartStatusInEmpty;
+    discard(platformPortIn(reg(port, uartRegMsr)));
+    discard(platformPortIn(reg(port, uartRegLsr)));
+    discard(platformPortIn(reg(port, uartRegData)));
+    discard(platformPortIn(reg(port, uartRegIir)));
+  }
+  if (d == 'O' || d == 'B') {
+    p.outHead = 0;
+    p.outTail = 0;
+    p.portStatus &= ~uartStatusOutFull;
+    p.portStatus |= uartStatusOutEmpty;
+    discard(platformPortIn(reg(port, uartRegIir)));
+    discard(platformPortIn(reg(port, uartRegMsr)));
+    discard(platformPortIn(reg(port, uartRegLsr)));
+  }
+  if (wasEnabled) platformEnableInterrupts();
+}
+
+void uartWriteChar(uint8_t port, uint8_t ch) {
+  // A closed port has no ring to write into.
+  if (!validPort(port) || !state(port).portIsOpen) return;
+  UartPortState& p = state(port);
+  // The interrupt routine empties the ring meanwhile.
+  while (p.portStatus & uartStatusOutFull) platformServiceHardware();
+  platformDisableInterrupts();
+  p.outHead = advance(p.outHead, p.outSize);
+  p.outRing[p.outHead] = ch;
+  if (p.outHead == p.outTail) p.portStatus |= uartStatusOutFull;
+  p.portStatus &= ~uartStatusOutEmpty;
+  platformPortOut(reg(port, uartRegIer), platformPortIn(reg(port, uartRegIer)) | uartIerTransmitterEmpty);
+  platformEnableInterrupts();
+}
+
+uint8_t uartReadChar(uint8_t port) {
+  if (!validPort(port) || !state(port).portIsOpen) return 0;
+  platformDisableInterrupts();
+  UartPortState& p = state(port);
+  uint8_t ch = 0;
+  if (!(p.portStatus & uartStatusInEmpty)) {
+    p.inTail = advance(p.inTail, p.inSize);
+    ch = p.inRing[p.inTail];
+    p.portStatus &= ~(uartStatusInFull | uartStatusInOverflow);
+    if (p.inTail == p.inHead) p.portStatus |= uartStatusInEmpty;
+  }
+  platformEnableInterrupts();
+  return ch;
+}
+
+bool uartInputWaiting(uint8_t port) {
+  return validPort(port) && state(port).portIsOpen && !(state(port).portStatus & uartStatusInEmpty);
+}
+
+void uartDrainOutput(uint8_t port) {
+  if (!validPort(port) || !state(port).portIsOpen) return;
+  const UartPortState& p = state(port);
+  for (;;) {
+    if ((p.portStatus & uartStatusOutEmpty) && !(platformPortIn(reg(port, uartRegIer)) & uartIerTransmitterEmpty)) {
+      return;
+    }
+    platformServiceHardware();
+  }
+}
+
+bool uartCarrier(uint8_t port) {
+  if (!validPort(port)) return false;
+  return (platformPortIn(reg(port, uartRegMsr)) & uartMsrDcd) != 0;
+}
+
+bool uartClearToSend(uint8_t port) {
+  if (!validPort(port)) return true;
+  return (platformPortIn(reg(port, uartRegMsr)) & uartMsrCts) != 0;
+}
+
+bool uartTransmitterBusy(uint8_t port) {
+  if (!validPort(port)) return false;
+  return (platformPortIn(reg(port, uartRegLsr)) & uartLsrThrEmpty) == 0;
+}
+
+void uartClose(uint8_t port) {
+  if (!validPort(port) || !state(port).portIsOpen) return;
+  platformDisableInterrupts();
+  UartPortState& p = state(port);
+  platformPortOut(reg(port, uartRegIer), savedIer);
+  p.portIsOpen = false;
+  const uint8_t n = uartIrq[port - 1];
+  bool shared = false;
+  for (uint8_t other = 1; other <= uartPortCount; ++other) {
+    shared = shared || (state(other).portIsOpen && uartIrq[other - 1] == n);
+  }
+  // The vector follows from the line itself, so that it is right whichever
+  // port was opened last.
+  if (!shared) platformSetIntVec(intVectorFor(n, n > 7), savedVector[n]);
+  discard(platformPortIn(reg(port, uartRegMsr)));
+  discard(platformPortIn(reg(port, uartRegLsr)));
+  discard(platformPortIn(reg(port, uartRegData)));
+  discard(platformPortIn(reg(port, uartRegIir)));
+  p.inRing.reset();
+  p.outRing.reset();
+  platformEnableInterrupts();
+}
+
+void uartCloseAll() {
+  for (uint8_t port = 1; port <= uartPortCount; ++port) {
+    if (state(port).portIsOpen) uartClose(port);
+  }
+}
+
+void uartInterrupt() {
+  // Runs with interrupts disabled from entry to return; the processor
+  // state it uses is saved and restored by the interrupt entry itself.
+  for (int pass = 0; pass < uartIsrPassLimit; ++pass) {
+    uint8_t pending = 0;
+    uint8_t identification = 0;
+    for (uint8_t port = 1; port <= uartPortCount && !pending; ++port) {
+      if (!state(port).portIsOpen) continue;
+      // Bits 7-4 are FIFO flags of later chips, not part of the condition.
+      const uint8_t iir = platformPortIn(reg(port, uartRegIir)) & uartIirIdentificationMask;
+      if (!(iir & uartIirNoInterrupt)) {
+        pending = port;
+        identification = iir;
+      }
+    }
+    if (!pending) break;
+    service(pending, identification);
+  }
+  platformPortOut(picPrimaryCommand, picEndOfInterrupt);
+  if (secondaryEoi) platformPortOut(picSecondaryCommand, picEndOfInterrupt);
+}

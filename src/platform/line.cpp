@@ -1,0 +1,124 @@
+#include "platform/line.h"
+
+#include <signal.h>
+
+#include <chrono>
+
+#include "platform/pc_hardware.h"
+
+namespace {
+volatile sig_atomic_t hangupSeen = 0;
+
+void onHangupSignal(int) { hangupSeen = 1; }
+}  // namespace
+
+bool platformHangupSignalled() { return hangupSeen != 0; }
+
+void platformClearHangupSignal() { hangupSeen = 0; }
+
+void platformInstallLineSignals() {
+  struct sigaction action {};
+  action.sa_handler = onHangupSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait in poll() returns at once, and the door sees the
+  // lost carrier at its next test instead of after the wait.
+  action.sa_flags = 0;
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A write to a caller who hung up fails with EPIPE, which is a lost carrier.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+Line::~Line() {
+  if (active_) platformRemoveIdleSource(this);
+}
+
+void Line::activate() {
+  if (active_) return;
+  active_ = true;
+  // Registered first: a listener waits for its caller in the idle loop.
+  platformAddIdleSource(this);
+  if (!answer()) lose();
+}
+
+bool Line::carrier() const { return !lost_ && !platformHangupSignalled() && farCarrier(); }
+
+bool Line::clearToSend() const { return farClearToSend() && outputRoom(); }
+
+bool Line::dataSetReady() const { return !lost_ && farDataSetReady(); }
+
+bool Line::ringIndicator() const { return !lost_ && farRingIndicator(); }
+
+uint8_t Line::takeInput() {
+  if (in_.empty()) return 0;
+  const uint8_t byte = in_.front();
+  in_.pop_front();
+  return byte;
+}
+
+void Line::send(uint8_t byte) {
+  if (lost_) return;
+  encode(byte);
+  if (out_.size() >= outputLimit) flushOutput();
+}
+
+void Line::setFraming(uint16_t divisor, uint8_t lineControl) {
+  (void)divisor;
+  (void)lineControl;
+}
+
+void Line::setModemControl(bool dtr, bool rts) {
+  (void)rts;
+  // Raising DTR is how a PC tells the modem to take a call.
+  if (dtr) activate();
+}
+
+void Line::received(const uint8_t* data, size_t size) { in_.insert(in_.end(), data, data + size); }
+
+void Line::lose() {
+  lost_ = true;
+  out_.clear();
+}
+
+void Line::flushOutput() {
+  if (lost_ || out_.empty()) return;
+  if (!writeFarSide(out_)) lose();
+}
+
+void Line::drain(uint32_t maxMs) {
+  // A real clock even under a test clock: this bounds a wait on the host.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  for (;;) {
+    flushOutput();
+    if (lost_ || out_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    if (!waitWritable(static_cast<uint32_t>(left) + 1)) return;
+  }
+}
+
+int Line::inputFd() const {
+  // A full read-ahead or a dead line would only wake the idle loop for
+  // nothing.
+  if (!active_ || lost_ || inputSpace() == 0) return -1;
+  return farInputFd();
+}
+
+int Line::outputFd() const {
+  if (!active_ || lost_ || out_.empty()) return -1;
+  return farOutputFd();
+}
+
+void Line::service() {
+  if (!active_) return;
+  if (!lost_) {
+    readFarSide();
+    flushOutput();
+  }
+  // What came in reaches the UART, and its interrupt the driver.
+  platformHardwareTick();
+}

@@ -1,0 +1,119 @@
+#pragma once
+// A line is the far side of a serial port: what stands behind a UART or the
+// FOSSIL driver (the caller's socket, a tty with a modem, the door's own
+// standard input and output, or a test's memory). The hardware moves bytes
+// through it one at a time; the line reads ahead and buffers its output,
+// writing it in large pieces whenever the door idles, delays, drains or
+// exits.
+//
+// Carrier is "connection open" on every line but a tty with modem lines,
+// where it is DCD. A line that lost its carrier never gets it back in this
+// run: its output is dropped and it reads nothing more.
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/idle.h"
+
+class Line : public IdleSource {
+ public:
+  // Buffered output beyond which the line holds clear-to-send low, as a
+  // modem does when its own buffer fills.
+  static constexpr size_t outputLimit = 4096;
+  // Input read ahead from the far side.
+  static constexpr size_t inputLimit = 4096;
+
+  ~Line() override;
+
+  // Makes the line ready for a caller (a listener waits for one here, a
+  // terminal goes into raw mode) and lets the idle loop poll it. The UART
+  // does this when DTR goes up, the FOSSIL driver on its first call.
+  void activate();
+  bool active() const { return active_; }
+
+  // Modem inputs as the hardware samples them.
+  bool carrier() const;
+  bool clearToSend() const;
+  bool dataSetReady() const;
+  bool ringIndicator() const;
+
+  bool inputReady() const { return !in_.empty(); }
+  // The next received byte; 0 when none.
+  uint8_t takeInput();
+  uint8_t peekInput() const { return in_.empty() ? 0 : in_.front(); }
+
+  // Queues one byte for the far side. A line never refuses a byte; its
+  // buffer is bounded by clear-to-send and by the drivers' own rings. After
+  // the carrier is lost bytes are dropped.
+  void send(uint8_t byte);
+  bool outputRoom() const { return out_.size() < outputLimit; }
+  bool outputEmpty() const { return out_.empty(); }
+
+  void purgeInput() { in_.clear(); }
+  void purgeOutput() { out_.clear(); }
+
+  // Speed and framing in the UART's terms: the divisor of the 115200 bit/s
+  // clock and the line control bits 0-5 (word length, stop bits, parity).
+  virtual void setFraming(uint16_t divisor, uint8_t lineControl);
+  // DTR and RTS from the modem control register.
+  virtual void setModemControl(bool dtr, bool rts);
+
+  // Writes out the buffered output, waiting at most maxMs for the far side
+  // to take it; gives up at once when the carrier is gone.
+  void drain(uint32_t maxMs);
+  // Puts the device back as it was found (terminal modes, descriptor
+  // flags) and closes what the line opened. The last thing at exit.
+  virtual void release() {}
+
+  // The descriptor the caller's bytes arrive on, or -1.
+  virtual int descriptor() const { return -1; }
+
+  // IdleSource.
+  void flushOutput() override;
+  int inputFd() const override;
+  int outputFd() const override;
+  void service() override;
+
+ protected:
+  // Waits for the caller where the line takes one; false when none came
+  // (the line then has no carrier).
+  virtual bool answer() { return true; }
+  // Takes in what the far side sent, without waiting; calls received().
+  virtual void readFarSide() {}
+  // Writes from the front of out_ as much as the far side takes without
+  // waiting and erases it; false when the far side is gone.
+  virtual bool writeFarSide(std::vector<uint8_t>& out) = 0;
+  // Waits up to ms until the far side can take output; false when it
+  // cannot wait (nothing to wait on).
+  virtual bool waitWritable(uint32_t ms) { (void)ms; return false; }
+  virtual int farInputFd() const { return -1; }
+  virtual int farOutputFd() const { return -1; }
+  // Modem inputs from the device, for lines that have them.
+  virtual bool farCarrier() const { return true; }
+  virtual bool farClearToSend() const { return true; }
+  virtual bool farDataSetReady() const { return true; }
+  virtual bool farRingIndicator() const { return false; }
+  // Takes one outgoing byte into out_ (a protocol may escape it).
+  virtual void encode(uint8_t byte) { out_.push_back(byte); }
+
+  void received(const uint8_t* data, size_t size);
+  size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
+  void lose();
+  bool lost() const { return lost_; }
+
+  std::vector<uint8_t> out_;
+
+ private:
+  std::deque<uint8_t> in_;
+  bool lost_ = false;
+  bool active_ = false;
+};
+
+// SIGHUP and SIGTERM: the handler only sets a flag, which every line's
+// carrier test reads, so that the door ends through its normal carrier
+// path at its next carrier test and never in the middle of a save.
+bool platformHangupSignalled();
+void platformInstallLineSignals();
+// Tests: forget a signal seen.
+void platformClearHangupSignal();

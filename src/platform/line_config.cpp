@@ -1,0 +1,174 @@
+#include "platform/line_config.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/fossil_driver.h"
+#include "platform/line_fd.h"
+#include "platform/line_telnet.h"
+#include "platform/line_tty.h"
+#include "platform/pc_hardware.h"
+#include "platform/program_end.h"
+
+namespace {
+struct Configured {
+  std::string setting;
+  std::unique_ptr<Line> line;
+};
+
+std::vector<Configured>& configured() {
+  static std::vector<Configured> list;
+  return list;
+}
+
+ExitProcedure nextExitProc = nullptr;
+bool exitProcInstalled = false;
+
+void linesExitProc() {
+  exitProc = nextExitProc;
+  platformLinesRelease();
+}
+
+const char* const settingUsage = "use stdio, telnet:HOST:PORT, socket:FD or tty:PATH";
+
+bool parseNumber(std::string_view text, long max, long& value) {
+  if (text.empty() || text.size() > 9) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= max;
+}
+
+std::unique_ptr<Line> makeTelnet(std::string_view where, std::string& error) {
+  const size_t colon = where.rfind(':');
+  std::string_view host = colon == std::string_view::npos ? std::string_view() : where.substr(0, colon);
+  const std::string_view portText = colon == std::string_view::npos ? where : where.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  long port = 0;
+  if (!parseNumber(portText, 65535, port) || port == 0) {
+    error = "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)";
+    return nullptr;
+  }
+  auto line = std::make_unique<TelnetLine>(std::string(host), static_cast<uint16_t>(port), error);
+  if (!line->listening()) return nullptr;
+  return line;
+}
+
+std::unique_ptr<Line> makeSocket(std::string_view fdText, std::string& error) {
+  long fd = 0;
+  if (!parseNumber(fdText, 1 << 20, fd)) {
+    error = "socket needs a descriptor number (socket:FD)";
+    return nullptr;
+  }
+  struct stat info {};
+  if (fstat(static_cast<int>(fd), &info) != 0) {
+    error = "descriptor " + std::string(fdText) + " is not open";
+    return nullptr;
+  }
+  if (!S_ISSOCK(info.st_mode)) {
+    error = "descriptor " + std::string(fdText) + " is not a socket";
+    return nullptr;
+  }
+  fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+  return std::make_unique<SocketLine>(static_cast<int>(fd));
+}
+
+std::unique_ptr<Line> makeTty(std::string_view path, std::string& error) {
+  if (path.empty()) {
+    error = "tty needs a device path (tty:PATH)";
+    return nullptr;
+  }
+  auto line = std::make_unique<TtyLine>(std::string(path), error);
+  if (line->descriptor() < 0) return nullptr;
+  return line;
+}
+
+struct LineKind {
+  std::string_view prefix;
+  std::unique_ptr<Line> (*make)(std::string_view rest, std::string& error);
+};
+constexpr LineKind lineKinds[] = {
+    {"telnet:", makeTelnet},
+    {"socket:", makeSocket},
+    {"tty:", makeTty},
+};
+}  // namespace
+
+std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& error) {
+  error.clear();
+  if (setting == "stdio") return std::make_unique<StdioLine>();
+  for (const LineKind& kind : lineKinds) {
+    if (setting.substr(0, kind.prefix.size()) == kind.prefix) return kind.make(setting.substr(kind.prefix.size()), error);
+  }
+  error = "unknown line \"" + std::string(setting) + "\" (" + settingUsage + ")";
+  return nullptr;
+}
+
+std::string platformLinesConfigure() {
+  platformInstallLineSignals();
+  if (!exitProcInstalled) {
+    // Runs after the door's own exit procedure (installed later, so ahead
+    // of this one in the chain), which drains the port into the line.
+    nextExitProc = exitProc;
+    exitProc = linesExitProc;
+    exitProcInstalled = true;
+  }
+  platformLinesRelease();
+  configured().clear();
+
+  std::string firstError;
+  for (uint8_t port = 1; port <= 4; ++port) {
+    const std::string name = "SCRAWLMARK_COM" + std::to_string(port);
+    const char* value = std::getenv(name.c_str());
+    const std::string setting = (value && *value) ? value : "stdio";
+    Line* line = nullptr;
+    // Ports that name the same line share it (all four default to stdio).
+    for (Configured& c : configured()) {
+      if (c.setting == setting) line = c.line.get();
+    }
+    if (!line) {
+      std::string error;
+      std::unique_ptr<Line> made = platformMakeLine(setting, error);
+      if (made) {
+        line = made.get();
+        configured().push_back({setting, std::move(made)});
+      } else if (firstError.empty()) {
+        firstError = name + ": " + error;
+      }
+    }
+    platformSetSerialLine(port, line);
+  }
+  const std::string fossilError = platformFossilInstall();
+  if (firstError.empty()) firstError = fossilError;
+  return firstError;
+}
+
+int platformLineDescriptor(uint8_t comPort) {
+  const Line* line = platformSerialLine(comPort);
+  return line ? line->descriptor() : -1;
+}
+
+void platformLinesDrain() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lineDrainLimitMs);
+  std::vector<Line*> done;
+  for (uint8_t port = 1; port <= 4; ++port) {
+    Line* line = platformSerialLine(port);
+    if (!line || !line->active() || std::find(done.begin(), done.end(), line) != done.end()) continue;
+    done.push_back(line);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    line->drain(left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0);
+  }
+}
+
+void platformLinesRelease() {
+  platformLinesDrain();
+  for (Configured& c : configured()) c.line->release();
+}

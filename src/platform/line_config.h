@@ -1,0 +1,39 @@
+#pragma once
+// Which line stands behind each COM port: SCRAWLMARK_COM1 .. SCRAWLMARK_COM4,
+// each one of
+//   stdio             the door's standard input and output (the default)
+//   telnet:HOST:PORT  a TCP listener that takes one caller and speaks telnet
+//                     (HOST may be empty for the loopback address; an IPv6
+//                     address goes in brackets)
+//   socket:FD         a connected socket inherited from the BBS
+//   tty:PATH          a tty device with a modem, or a pty
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Line;
+
+// Reads the settings and puts the lines behind the ports; installs the
+// FOSSIL driver (SCRAWLMARK_FOSSIL), the SIGHUP/SIGTERM/SIGPIPE handling,
+// and an exit procedure that drains and releases the lines. Returns "" or
+// the text of the first bad setting, for the start-up screen. May be
+// called again (tests); the earlier lines are released.
+std::string platformLinesConfigure();
+
+// Makes the line one setting names; nullptr and the reason when it cannot.
+std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& error);
+
+// The descriptor the caller's bytes arrive on for COM n (0 for stdio), or
+// -1 (none yet, or no such line); so that the sysop's terminal is never
+// the caller's.
+int platformLineDescriptor(uint8_t comPort);
+
+// Writes out every active line's buffered output, waiting at most
+// lineDrainLimitMs in all.
+void platformLinesDrain();
+constexpr uint32_t lineDrainLimitMs = 3000;
+
+// Drains and releases every configured line (the exit procedure's work);
+// safe to call more than once.
+void platformLinesRelease();

@@ -1,0 +1,53 @@
+#pragma once
+// A line whose far side is memory, driven by a test: what the caller sends,
+// whether the carrier and clear-to-send are up, whether the far side takes
+// output; and what the door sent, with DTR, RTS and the framing it set.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/line.h"
+
+class MemoryLine : public Line {
+ public:
+  // The caller's side.
+  void peerSend(std::string_view bytes);
+  // Everything the line has written to the far side since the last call.
+  std::string peerTake();
+  void peerHangUp() { carrier_ = false; }
+  void setPeerClearToSend(bool on) { clearToSend_ = on; }
+  void setPeerDataSetReady(bool on) { dataSetReady_ = on; }
+  void setPeerRing(bool on) { ring_ = on; }
+  // While blocked the far side takes no output, like a caller who stopped
+  // reading.
+  void setPeerBlocked(bool on) { blocked_ = on; }
+
+  bool dtr() const { return dtr_; }
+  bool rts() const { return rts_; }
+  uint16_t divisor() const { return divisor_; }
+  uint8_t lineControl() const { return lineControl_; }
+  int framingChanges() const { return framingChanges_; }
+
+  void setFraming(uint16_t divisor, uint8_t lineControl) override;
+  void setModemControl(bool dtr, bool rts) override;
+
+ protected:
+  bool writeFarSide(std::vector<uint8_t>& out) override;
+  bool farCarrier() const override { return carrier_; }
+  bool farClearToSend() const override { return clearToSend_; }
+  bool farDataSetReady() const override { return dataSetReady_; }
+  bool farRingIndicator() const override { return ring_; }
+
+ private:
+  std::string sent_;
+  bool carrier_ = true;
+  bool clearToSend_ = true;
+  bool dataSetReady_ = true;
+  bool ring_ = false;
+  bool blocked_ = false;
+  bool dtr_ = false;
+  bool rts_ = false;
+  uint16_t divisor_ = 0;
+  uint8_t lineControl_ = 0;
+  int framingChanges_ = 0;
+};

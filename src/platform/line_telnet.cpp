@@ -1,0 +1,169 @@
+#include "platform/line_telnet.h"
+
+#include <cstddef>  // libtelnet.h uses size_t without including it
+#include <libtelnet.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/idle.h"
+
+namespace {
+// What the door supports: it echoes and suppresses go-ahead itself, and
+// both sides may send binary.
+const telnet_telopt_t telnetOptions[] = {
+    {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
+    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+    {-1, 0, 0},
+};
+
+constexpr uint8_t cr = 13;
+constexpr uint8_t lf = 10;
+constexpr uint32_t answerPollMs = 250;
+}  // namespace
+
+TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& error) : FdLine(-1, -1, true) {
+  const std::string where = (host.empty() ? std::string("127.0.0.1") : host);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  if (const int rc = getaddrinfo(where.c_str(), service.c_str(), &hints, &found); rc != 0) {
+    error = "cannot resolve " + where + ": " + gai_strerror(rc);
+    return;
+  }
+  int lastErrno = 0;
+  for (addrinfo* a = found; a && listenFd_ < 0; a = a->ai_next) {
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      lastErrno = errno;
+      continue;
+    }
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1) == 0) {
+      listenFd_ = fd;
+    } else {
+      lastErrno = errno;
+      close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (listenFd_ < 0) error = "cannot listen on " + where + ":" + service + ": " + std::strerror(lastErrno);
+}
+
+TelnetLine::~TelnetLine() {
+  if (telnet_) telnet_free(telnet_);
+  if (listenFd_ >= 0) close(listenFd_);
+}
+
+uint16_t TelnetLine::localPort() const {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (listenFd_ < 0 || getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) return 0;
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+void TelnetLine::acceptCaller() {
+  if (listenFd_ < 0 || connected()) return;
+  const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd < 0) return;
+  // One caller per run: nobody else may connect.
+  close(listenFd_);
+  listenFd_ = -1;
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  readFd_ = writeFd_ = fd;
+  telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);
+  telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_BINARY);
+  telnet_negotiate(telnet_, TELNET_DO, TELNET_TELOPT_BINARY);
+}
+
+bool TelnetLine::answer() {
+  // The sysop's screen stays alive while the door waits for its caller; a
+  // SIGTERM or SIGHUP ends the wait.
+  while (listening() && !connected() && !platformHangupSignalled()) {
+    acceptCaller();
+    if (!connected()) platformIdle(answerPollMs);
+  }
+  return connected();
+}
+
+void TelnetLine::readFarSide() {
+  if (!connected()) {
+    acceptCaller();
+    return;
+  }
+  FdLine::readFarSide();
+}
+
+void TelnetLine::encode(uint8_t byte) {
+  if (!telnet_) return;
+  const char c = static_cast<char>(byte);
+  telnet_send(telnet_, &c, 1);
+}
+
+void TelnetLine::consume(const uint8_t* data, size_t size) {
+  if (telnet_) telnet_recv(telnet_, reinterpret_cast<const char*>(data), size);
+}
+
+void TelnetLine::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
+  (void)telnet;
+  TelnetLine& line = *static_cast<TelnetLine*>(self);
+  switch (event->type) {
+    case TELNET_EV_DATA: {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(event->data.buffer);
+      for (size_t i = 0; i < event->data.size; ++i) {
+        const uint8_t b = bytes[i];
+        // The state survives across reads: a CR may end one read and its
+        // NUL or LF begin the next.
+        const bool drop = line.afterCr_ && (b == 0 || b == lf);
+        line.afterCr_ = b == cr;
+        if (!drop) line.received(&b, 1);
+      }
+      break;
+    }
+    case TELNET_EV_SEND: {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(event->data.buffer);
+      line.out_.insert(line.out_.end(), bytes, bytes + event->data.size);
+      break;
+    }
+    case TELNET_EV_ERROR:
+      // A client that breaks the protocol is treated as gone.
+      line.lose();
+      break;
+    default: break;
+  }
+}
+
+void TelnetLine::release() {
+  if (listenFd_ >= 0) {
+    close(listenFd_);
+    listenFd_ = -1;
+  }
+  if (connected()) {
+    // FIN after the last byte; what the caller still sends is read away so
+    // that the close does not reset the connection under our last output.
+    shutdown(readFd_, SHUT_WR);
+    char discard[256];
+    while (read(readFd_, discard, sizeof discard) > 0) {
+    }
+  }
+  FdLine::release();
+}

@@ -1,0 +1,278 @@
+// The machine behind pc_hardware.h: the port bus with its devices, the
+// interrupt flag and vector table, the two controllers, the four UARTs and
+// the delivery of hardware interrupts at the defined points.
+#include <cstdio>
+#include <memory>
+
+#include "platform/idle.h"
+#include "platform/line.h"
+#include "platform/pc_hardware.h"
+#include "platform/pic8259.h"
+#include "platform/uart8250.h"
+
+namespace {
+constexpr std::array<uint16_t, 4> usualBase = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr std::array<uint8_t, 4> usualIrq = {4, 3, 4, 3};
+// Interrupts taken at one delivery point before the interrupted code goes
+// on, so that a device that keeps asking cannot starve the foreground.
+constexpr int deliveriesPerPoint = 16;
+// Busy-wait passes without a byte moving before the wait sleeps a little.
+constexpr unsigned idleSpinsBeforeSleep = 32;
+
+struct DeviceRange {
+  uint16_t first;
+  uint16_t last;
+  PortDevice* device;
+};
+
+struct Machine {
+  Machine() {
+    ranges.push_back({0x20, 0x21, &primary});
+    ranges.push_back({0xA0, 0xA1, &secondary});
+  }
+
+  bool interruptFlag = true;
+  bool delivering = false;
+  std::array<InterruptVector, 256> vectors{};
+  Pic8259 primary{0x20, 0x08};
+  Pic8259 secondary{0xA0, 0x70};
+  std::array<std::unique_ptr<Uart8250>, 4> uarts;
+  std::array<Line*, 4> lines{};
+  std::array<bool, 16> irqLevel{};
+  std::vector<DeviceRange> ranges;
+  bool tracing = false;
+  std::vector<std::string> trace;
+  unsigned idleSpins = 0;
+};
+
+std::unique_ptr<Machine>& machinePtr() {
+  static std::unique_ptr<Machine> m;
+  return m;
+}
+
+void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq);
+
+Machine& machine() {
+  std::unique_ptr<Machine>& m = machinePtr();
+  if (!m) {
+    m = std::make_unique<Machine>();
+    placeUarts(*m, usualBase, usualIrq);
+  }
+  return *m;
+}
+
+void removeRange(Machine& m, PortDevice* device) {
+  std::erase_if(m.ranges, [device](const DeviceRange& r) { return r.device == device; });
+}
+
+void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq) {
+  for (size_t i = 0; i < 4; ++i) {
+    std::unique_ptr<Uart8250>& chip = m.uarts[i];
+    if (chip && chip->base() == base[i] && chip->irq() == irq[i]) continue;
+    if (chip) {
+      removeRange(m, chip.get());
+      const uint8_t oldIrq = chip->irq();
+      chip.reset();
+      platformIrqLineChanged(oldIrq);
+    }
+    if (base[i] == 0) continue;
+    // Two ports jumpered to one address: the first card answers.
+    bool taken = false;
+    for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
+    if (taken) continue;
+    chip = std::make_unique<Uart8250>(base[i], irq[i], m.lines[i]);
+    m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get()});
+  }
+}
+
+PortDevice* deviceAt(Machine& m, uint16_t port) {
+  for (const DeviceRange& r : m.ranges) {
+    if (port >= r.first && port <= r.last) return r.device;
+  }
+  return nullptr;
+}
+
+bool pumpAll(Machine& m) {
+  bool moved = false;
+  for (auto& chip : m.uarts) {
+    if (chip) moved = chip->pump() || moved;
+  }
+  return moved;
+}
+
+void acknowledge(Machine& m, int irq) {
+  if (irq < 8) {
+    m.primary.acknowledge(irq);
+  } else {
+    m.secondary.acknowledge(irq - 8);
+    m.primary.acknowledge(2);
+  }
+}
+
+// What a BIOS's default handler does for a line nobody took over: end the
+// interrupt, so that the controllers do not stay blocked.
+void defaultIrqHandler(Machine& m, int irq) {
+  if (irq >= 8) m.secondary.out(0xA0, picNonSpecificEoi);
+  m.primary.out(0x20, picNonSpecificEoi);
+}
+
+void deliver(Machine& m) {
+  if (m.delivering || !m.interruptFlag) return;
+  m.delivering = true;
+  for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
+    const int irq = picResolve(m.primary.regs, m.secondary.regs);
+    if (irq < 0) break;
+    acknowledge(m, irq);
+    const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
+    // The processor clears the interrupt flag on entry; the return from
+    // the interrupt sets it again.
+    m.interruptFlag = false;
+    if (InterruptVector vector = m.vectors[number]) {
+      vector();
+    } else {
+      defaultIrqHandler(m, irq);
+    }
+    m.interruptFlag = true;
+  }
+  m.delivering = false;
+}
+
+bool live(const Machine& m) { return m.interruptFlag && !m.delivering; }
+
+void record(Machine& m, const char* dir, uint16_t port, int value) {
+  char text[24];
+  if (value < 0) {
+    std::snprintf(text, sizeof text, "%s %X", dir, port);
+  } else {
+    std::snprintf(text, sizeof text, "%s %X %02X", dir, port, value);
+  }
+  m.trace.emplace_back(text);
+}
+}  // namespace
+
+uint8_t platformPortIn(uint16_t port) {
+  Machine& m = machine();
+  const bool atDeliveryPoint = live(m);
+  if (atDeliveryPoint) pumpAll(m);
+  PortDevice* device = deviceAt(m, port);
+  const uint8_t value = device ? device->in(port) : 0xFF;
+  if (m.tracing) record(m, "in", port, -1);
+  if (atDeliveryPoint) deliver(m);
+  return value;
+}
+
+void platformPortOut(uint16_t port, uint8_t value) {
+  Machine& m = machine();
+  const bool atDeliveryPoint = live(m);
+  if (atDeliveryPoint) pumpAll(m);
+  if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
+  if (m.tracing) record(m, "out", port, value);
+  if (atDeliveryPoint) deliver(m);
+}
+
+void platformDisableInterrupts() { machine().interruptFlag = false; }
+
+void platformEnableInterrupts() {
+  Machine& m = machine();
+  m.interruptFlag = true;
+  if (live(m)) {
+    pumpAll(m);
+    deliver(m);
+  }
+}
+
+bool platformInterruptsEnabled() { return machine().interruptFlag; }
+
+InterruptVector platformGetIntVec(uint8_t number) { return machine().vectors[number]; }
+
+void platformSetIntVec(uint8_t number, InterruptVector vector) { machine().vectors[number] = vector; }
+
+bool platformHardwareTick() {
+  Machine& m = machine();
+  if (!live(m)) return false;
+  const bool moved = pumpAll(m);
+  deliver(m);
+  return moved;
+}
+
+void platformServiceHardware() {
+  Machine& m = machine();
+  if (platformHardwareTick()) {
+    m.idleSpins = 0;
+    return;
+  }
+  if (++m.idleSpins < idleSpinsBeforeSleep) return;
+  m.idleSpins = 0;
+  // Flushes the lines, sleeps until one of them (or the sysop's terminal)
+  // has something or 1 ms passed, and services them.
+  platformIdle(1);
+}
+
+void platformAttachPortDevice(uint16_t first, uint16_t count, PortDevice* device) {
+  Machine& m = machine();
+  // Put in front, so that a test's device can stand in for a chip.
+  m.ranges.insert(m.ranges.begin(), DeviceRange{first, static_cast<uint16_t>(first + count - 1), device});
+}
+
+void platformDetachPortDevice(PortDevice* device) { removeRange(machine(), device); }
+
+void platformPlaceSerialPorts(const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq) {
+  placeUarts(machine(), base, irq);
+}
+
+void platformSetSerialLine(uint8_t comPort, Line* line) {
+  if (comPort < 1 || comPort > 4) return;
+  Machine& m = machine();
+  m.lines[comPort - 1] = line;
+  if (m.uarts[comPort - 1]) m.uarts[comPort - 1]->setLine(line);
+}
+
+Line* platformSerialLine(uint8_t comPort) {
+  if (comPort < 1 || comPort > 4) return nullptr;
+  return machine().lines[comPort - 1];
+}
+
+Uart8250* platformUartAt(uint16_t base) {
+  for (auto& chip : machine().uarts) {
+    if (chip && chip->base() == base) return chip.get();
+  }
+  return nullptr;
+}
+
+Pic8259& platformPrimaryPic() { return machine().primary; }
+Pic8259& platformSecondaryPic() { return machine().secondary; }
+
+void platformIrqLineChanged(uint8_t irq) {
+  std::unique_ptr<Machine>& mp = machinePtr();
+  if (!mp || irq > 15) return;
+  Machine& m = *mp;
+  // Lines shared by two cards are wired-or; the controllers latch a request
+  // on the rising edge.
+  bool level = false;
+  for (auto& chip : m.uarts) level = level || (chip && chip->irq() == irq && chip->interruptOutput());
+  const bool rising = level && !m.irqLevel[irq];
+  m.irqLevel[irq] = level;
+  if (!rising) return;
+  if (irq < 8) {
+    m.primary.request(irq);
+  } else {
+    m.secondary.request(irq - 8);
+  }
+}
+
+void platformResetPcHardware() {
+  machinePtr().reset();
+  machine();
+}
+
+void platformTracePorts(bool on) {
+  Machine& m = machine();
+  m.tracing = on;
+  if (on) m.trace.clear();
+}
+
+std::vector<std::string> platformTakePortTrace() {
+  std::vector<std::string> taken;
+  taken.swap(machine().trace);
+  return taken;
+}

@@ -1,0 +1,192 @@
+#include "platform/uart8250.h"
+
+#include "platform/line.h"
+
+namespace {
+struct SourceRank {
+  bool UartSources::*source;
+  uint8_t enableBit;
+  uint8_t identification;
+};
+
+// Highest priority first, as the chip ranks them.
+constexpr SourceRank sourceRanks[] = {
+    {&UartSources::lineStatus, uartIerLineStatus, uartIirLineStatus},
+    {&UartSources::receivedData, uartIerReceivedData, uartIirReceivedData},
+    {&UartSources::transmitterEmpty, uartIerTransmitterEmpty, uartIirTransmitterEmpty},
+    {&UartSources::modemStatus, uartIerModemStatus, uartIirModemStatus},
+};
+}  // namespace
+
+uint8_t uartIdentify(const UartSources& sources, uint8_t ier) {
+  for (const SourceRank& rank : sourceRanks) {
+    if (sources.*rank.source && (ier & rank.enableBit)) return rank.identification;
+  }
+  return uartIirNoInterrupt;
+}
+
+Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(irq), line_(line) {
+  // Powered on with its cable in: the modem inputs are what they are, with
+  // no change to report.
+  sampleModemInputs(false);
+}
+
+void Uart8250::setLine(Line* line) {
+  line_ = line;
+  sampleModemInputs(true);
+  updateOutput();
+}
+
+UartSources Uart8250::sources() const {
+  UartSources s;
+  s.lineStatus = (lsrBits_ & uartLsrErrorMask) != 0;
+  s.receivedData = (lsrBits_ & uartLsrDataReady) != 0;
+  s.transmitterEmpty = threPending_;
+  s.modemStatus = (msrDelta_ & uartMsrDeltaMask) != 0;
+  return s;
+}
+
+uint8_t Uart8250::lsr() const {
+  uint8_t value = lsrBits_;
+  // The shift register empties together with the holding register here.
+  if (!thrFull_) value |= uartLsrThrEmpty | uartLsrTransmitterEmpty;
+  return value;
+}
+
+uint8_t Uart8250::in(uint16_t port) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  uint8_t value = 0xFF;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        value = static_cast<uint8_t>(divisor_ & 0xFF);
+      } else {
+        value = rbr_;
+        lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+      }
+      break;
+    case uartRegIer:
+      value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+      break;
+    case uartRegIir:
+      value = uartIdentify(sources(), ier_);
+      // Identifying the transmitter interrupt is what clears it.
+      if (value == uartIirTransmitterEmpty) threPending_ = false;
+      break;
+    case uartRegLcr: value = lcr_; break;
+    case uartRegMcr: value = mcr_; break;
+    case uartRegLsr:
+      value = lsr();
+      lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      break;
+    case uartRegMsr:
+      value = msr();
+      msrDelta_ = 0;
+      break;
+    case uartRegScratch: value = scratch_; break;
+    default: break;
+  }
+  updateOutput();
+  return value;
+}
+
+void Uart8250::out(uint16_t port, uint8_t value) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+      } else {
+        thr_ = value;
+        thrFull_ = true;
+        threPending_ = false;
+      }
+      break;
+    case uartRegIer:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+      } else {
+        const uint8_t old = ier_;
+        ier_ = value & 0x0F;
+        // Enabling the transmitter interrupt with the holding register
+        // empty raises it at once; drivers rely on this to start sending.
+        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+      }
+      break;
+    case uartRegLcr:
+      lcr_ = value;
+      if (!(lcr_ & uartLcrDlab)) applyFraming();
+      break;
+    case uartRegMcr: {
+      const uint8_t old = mcr_;
+      mcr_ = value & 0x1F;
+      if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
+        line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
+      }
+      break;
+    }
+    case uartRegScratch: scratch_ = value; break;
+    default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
+  }
+  updateOutput();
+}
+
+void Uart8250::lineError(uint8_t lsrBits) {
+  lsrBits_ |= lsrBits & uartLsrErrorMask;
+  updateOutput();
+}
+
+bool Uart8250::pump() {
+  bool moved = false;
+  if (thrFull_) {
+    // With nothing connected the byte still shifts out, into nowhere.
+    if (line_) line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+    moved = true;
+  }
+  if (!(lsrBits_ & uartLsrDataReady) && line_ && line_->inputReady()) {
+    rbr_ = line_->takeInput();
+    lsrBits_ |= uartLsrDataReady;
+    moved = true;
+  }
+  sampleModemInputs(true);
+  updateOutput();
+  return moved;
+}
+
+void Uart8250::sampleModemInputs(bool asDelta) {
+  uint8_t state = 0;
+  if (line_) {
+    if (line_->clearToSend()) state |= uartMsrCts;
+    if (line_->dataSetReady()) state |= uartMsrDsr;
+    if (line_->ringIndicator()) state |= uartMsrRi;
+    if (line_->carrier()) state |= uartMsrDcd;
+  }
+  if (asDelta) {
+    const uint8_t changed = state ^ msrState_;
+    if (changed & uartMsrCts) msrDelta_ |= uartMsrDeltaCts;
+    if (changed & uartMsrDsr) msrDelta_ |= uartMsrDeltaDsr;
+    if ((changed & uartMsrRi) && !(state & uartMsrRi)) msrDelta_ |= uartMsrTrailingRi;
+    if (changed & uartMsrDcd) msrDelta_ |= uartMsrDeltaDcd;
+  }
+  msrState_ = state;
+}
+
+void Uart8250::applyFraming() {
+  // A divisor of 0 stops the chip's clock; there is nothing to tell the line.
+  const uint8_t lineControl = lcr_ & 0x3F;
+  if (divisor_ == 0 || !line_) return;
+  if (divisor_ == appliedDivisor_ && lineControl == appliedLineControl_) return;
+  appliedDivisor_ = divisor_;
+  appliedLineControl_ = lineControl;
+  line_->setFraming(divisor_, lineControl);
+}
+
+void Uart8250::updateOutput() {
+  // OUT2 gates the chip's interrupt output onto the bus.
+  const bool level = (mcr_ & uartMcrOut2) && !(uartIdentify(sources(), ier_) & uartIirNoInterrupt);
+  if (level == output_) return;
+  output_ = level;
+  platformIrqLineChanged(irq_);
+}
