@@ -84,9 +84,11 @@ start() {
   tmx new-session -d -s "$name" -x 80 -y 25 "env -u SCRAWLMARK_HEADLESS $* sh $dir/run.sh"
 }
 
-# A full visit of the driver on a terminal of the given type.
+# A full visit of the driver on a terminal of the given type; with
+# "drawing-only", just the picture and the ending (for terminal types whose
+# key sequences are not the ones tmux sends).
 run_visit() {
-  local name=$1 term=$2 mode=$3
+  local name=$1 term=$2 mode=$3 scope=${4:-full}
   local dir="$work/$name"
   DRIVER_ARGS=()
   start "$name" "$term"
@@ -98,6 +100,26 @@ run_visit() {
   wait_until 5 pane_matches "$dir" "$name" "$mode" || fail "$name: first drawing: $(cat "$dir/differences")"
   cursor_matches "$dir" "$name" || fail "$name: cursor not at the model's cursor"
 
+  if [[ $scope == full ]]; then
+    run_keys "$name" "$mode"
+  fi
+
+  # ESC ends the driver, which gives the terminal back as it found it.
+  tmx send-keys -t "$name" Escape
+  if wait_until 5 test -f "$dir/exit"; then
+    [[ $(cat "$dir/exit") == 0 ]] || fail "$name: exit code $(cat "$dir/exit")"
+    status_is "$dir" done || fail "$name: status $(cat "$dir/status")"
+    [[ $(tmx display -p -t "$name" '#{alternate_on},#{cursor_flag}') == 0,1 ]] ||
+      fail "$name: terminal not restored"
+  else
+    fail "$name: ESC did not end the driver"
+  fi
+}
+
+# Keys, bell, cursor visibility and a resize, on a running driver.
+run_keys() {
+  local name=$1 mode=$2
+  local dir="$work/$name"
   tmx send-keys -t "$name" F1 F10 Up Down Left Right Home End PPage NPage IC DC a Z
   tmx send-keys -t "$name" -l 'é'
   tmx send-keys -t "$name" Enter BSpace Tab
@@ -128,17 +150,6 @@ run_visit() {
   tmx send-keys -t "$name" F2
   wait_until 5 cursor_matches "$dir" "$name" || fail "$name: cursor not shown again"
   [[ $(tmx display -p -t "$name" '#{cursor_flag}') == 1 ]] || fail "$name: cursor still hidden"
-
-  # ESC ends the driver, which gives the terminal back as it found it.
-  tmx send-keys -t "$name" Escape
-  if wait_until 5 test -f "$dir/exit"; then
-    [[ $(cat "$dir/exit") == 0 ]] || fail "$name: exit code $(cat "$dir/exit")"
-    status_is "$dir" done || fail "$name: status $(cat "$dir/status")"
-    [[ $(tmx display -p -t "$name" '#{alternate_on},#{cursor_flag}') == 0,1 ]] ||
-      fail "$name: terminal not restored"
-  else
-    fail "$name: ESC did not end the driver"
-  fi
 }
 
 # A run that must leave the terminal alone.
@@ -160,6 +171,7 @@ run_headless() {
 
 run_visit sixteen tmux-256color sixteen
 run_visit eight screen eight
+run_visit mono vt100 mono drawing-only
 run_headless headless SCRAWLMARK_HEADLESS=1
 run_headless caller --caller-stdin
 

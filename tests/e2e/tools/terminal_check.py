@@ -1,7 +1,7 @@
 """Compares what tmux shows of the terminal driver's pane with the driver's
 screen model, cell by cell: glyph, colours, bold, blink.
 
-  terminal_check.py compare MODEL CAPTURE MODE   MODE: sixteen or eight
+  terminal_check.py compare MODEL CAPTURE MODE   MODE: sixteen, eight or mono
   terminal_check.py echo MODEL                   the text of the key rows
 
 MODEL is the driver's dump (25 rows of 80 cells as hex byte and attribute,
@@ -40,6 +40,9 @@ def expected_look(attr, mode):
     fg = attr & 0x0F
     bg = (attr >> 4) & 0x07
     look = {"bg": PC_TO_TERMINAL[bg], "blink": bool(attr & 0x80), "reverse": False, "underline": False}
+    if mode == "mono":
+        return {"fg": "default", "bg": "default", "blink": bool(attr & 0x80), "reverse": bg != 0,
+                "underline": False, "bold": fg >= 8}
     if mode == "sixteen":
         look["fg"] = PC_TO_TERMINAL[fg & 7] + (8 if fg >= 8 else 0)
         look["bold"] = False
@@ -128,9 +131,10 @@ def compare(model_path, capture_path, mode):
     faults = []
     for y in range(25):
         row = shown[y] if y < len(shown) else []
-        if len(row) < 80:
-            faults.append(f"row {y + 1}: {len(row)} cells shown")
-            continue
+        # tmux leaves out blanks on the default background at a row's end;
+        # there only the background is visible, so only it is compared.
+        trimmed = 80 - len(row)
+        row = row + [(None, None)] * trimmed
         for x in range(80):
             byte, attr = cells[y][x]
             want_ch = glyph(byte)
@@ -141,6 +145,10 @@ def compare(model_path, capture_path, mode):
                 want_ch = " "
                 want["fg"] = 0
             ch, look = row[x]
+            if ch is None:
+                if want_ch != " " or want["bg"] != "default" or want["reverse"]:
+                    faults.append(f"cell {x + 1},{y + 1} byte {byte:02X} attr {attr:02X}: shown as a trimmed blank")
+                continue
             got = {k: look[k] for k in want}
             if ch != want_ch or got != want:
                 faults.append(f"cell {x + 1},{y + 1} byte {byte:02X} attr {attr:02X}: "
