@@ -1,0 +1,87 @@
+#include "door/output.h"
+
+#include <gtest/gtest.h>
+
+#include "support/remote_fixture.h"
+
+namespace {
+using OutputTest = RemoteDoorTest;
+using LocalOutputTest = DoorTest;
+}  // namespace
+
+TEST_F(OutputTest, LineEndsAndTheCutAt255) {
+  doorWriteLn("hi");
+  EXPECT_EQ(received(), "hi\r\n");
+  doorWriteLn(std::string(254, 'a'));
+  EXPECT_EQ(received(), std::string(254, 'a') + "\r");
+  doorWriteLn(std::string(255, 'b'));
+  EXPECT_EQ(received(), std::string(255, 'b'));
+  // The local side still starts a new line.
+  EXPECT_EQ(platformScreen().whereX(), 1);
+}
+
+TEST_F(OutputTest, ClearScreenHomesTheCallersCursorToo) {
+  platformScreen().write("junk");
+  doorClearScreen();
+  EXPECT_EQ(received(), "\x1b[2J\x1b[H");
+  EXPECT_EQ(row(1).substr(0, 4), "    ");
+  EXPECT_EQ(platformScreen().whereX(), 1);
+  doorClearEol();
+  EXPECT_EQ(received(), "\x1b[K");
+}
+
+TEST_F(OutputTest, CarrierLossEndsTheDoorBeforeSending) {
+  line.peerHangUp();
+  EXPECT_EXIT(doorWrite(""), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(doorWriteLn("x"), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(OutputTest, CarrierLostMessageOnTheLocalScreen) {
+  line.peerHangUp();
+  // The child writes the screen to stderr from an exit procedure, so the
+  // parent can see what the sysop would have seen.
+  static ExitProcedure next = nullptr;
+  next = exitProc;
+  exitProc = [] {
+    for (int y = 1; y <= 5; ++y) fprintf(stderr, "%s\n", platformScreen().rowText(y).c_str());
+    exitProc = next;
+  };
+  EXPECT_EXIT(doorWrite("lost"), ::testing::ExitedWithCode(0), "Carrier Dropped, returning to BBS\\.");
+}
+
+TEST_F(OutputTest, WriteCharSendsWithoutACarrierTest) {
+  doorWriteChar('z');
+  EXPECT_EQ(received(), "z");
+  EXPECT_EQ(row(1)[0], 'z');
+}
+
+TEST_F(LocalOutputTest, DisplayOffMovesTheCursorWithoutDrawing) {
+  door.localDisplayOff = 1;
+  platformScreen().gotoXY(75, 3);
+  doorWrite("0123456789");
+  EXPECT_EQ(platformScreen().whereX(), 75);  // the move to 85 is ignored
+  EXPECT_EQ(row(3).substr(74), "      ");
+  platformScreen().gotoXY(1, 3);
+  doorWrite("abc");
+  EXPECT_EQ(platformScreen().whereX(), 4);
+  doorWriteLn("abc");
+  EXPECT_EQ(platformScreen().whereY(), 4);
+}
+
+TEST_F(LocalOutputTest, DisplayOffClearShowsTheNotice) {
+  door.localDisplayOff = 1;
+  door.statusFore = 7;
+  door.statusBack = 1;
+  doorClearScreen();
+  EXPECT_EQ(row(10).substr(32, 14), "Scrawlmark 1.0");
+  EXPECT_EQ(row(12).substr(25, 29), "Local screen mode turned off.");
+  EXPECT_EQ(attrAt(33, 10), 0x17);
+  EXPECT_EQ(platformScreen().whereX(), 1);
+  EXPECT_EQ(platformScreen().whereY(), 1);
+}
+
+TEST(NumberTextTest, SignedDecimal) {
+  EXPECT_EQ(doorNumberText(-5), "-5");
+  EXPECT_EQ(doorNumberText(0), "0");
+  EXPECT_EQ(doorNumberText(-32768), "-32768");
+}
