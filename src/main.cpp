@@ -1,10 +1,14 @@
 // The door's entry sequence: the platform and the system's own
 // initialisations, start-up, the wall, and exit code 0.
+#include <string>
+
 #include "comm/port_layer.h"
+#include "config/control_file.h"
 #include "door/environment.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/arguments.h"
+#include "platform/line_config.h"
 #include "platform/multitasker_bios.h"
 #include "platform/program_end.h"
 #include "platform/terminal.h"
@@ -18,6 +22,11 @@ int main(int argc, char** argv) {
   platformTerminalOpen();
   platformVideoBiosInstall();
   platformMultitaskerInstall();
+  const std::string lineError = platformLinesConfigure();
+  if (!lineError.empty()) {
+    configError(lineError);
+    platformHalt(0);
+  }
   // The door's own initialisations: the serial driver and port layer, then
   // the local video unit, which looks for a multitasker.
   comInit();

@@ -13,9 +13,11 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "platform/clock.h"
+#include "platform/line_config.h"
 #include "platform/program_end.h"
 #include "platform/registers.h"
 #include "platform/screen.h"
+#include "platform/terminal.h"
 
 namespace {
 ExitProcedure previousExitProc = nullptr;
@@ -97,6 +99,7 @@ void startDoor(std::string_view ctlFileName) {
 
   comSetPorts(door.portBase, door.portIrq);
   if (!door.localMode) {
+    platformTerminalGiveUpTo(platformLineDescriptor(door.comPort));
     fossilPreset = door.fossilPreset;
     if (door.useFossil) {
       comSelectFossil();

@@ -317,6 +317,11 @@ bool platformTerminalOpen(int callerFd) {
 
 bool platformTerminalActive() { return terminal().active; }
 
+void platformTerminalGiveUpTo(int callerFd) {
+  TerminalState& t = terminal();
+  if (t.active && isCallersLine(callerFd, fileno(t.out))) platformTerminalClose();
+}
+
 void platformTerminalRender() {
   TerminalState& t = terminal();
   if (!t.active) return;

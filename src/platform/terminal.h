@@ -11,6 +11,10 @@
 // Returns true when a terminal is in use.
 bool platformTerminalOpen(int callerFd = -1);
 bool platformTerminalActive();
+// Once the caller's line is known: when it is the terminal in use (a caller
+// handed over on the door's own standard input, say), the local screen goes
+// headless so that nothing meant for the sysop reaches the caller.
+void platformTerminalGiveUpTo(int callerFd);
 // Draws what changed in the model.
 void platformTerminalRender();
 // Restores the terminal (idempotent).
