@@ -55,6 +55,18 @@ int openDevice(const std::string& path, std::string& error) {
 }
 }  // namespace
 
+unsigned platformTtyFramingFlags(uint8_t lineControl) {
+  tcflag_t flags = wordLengths[lineControl & uartLcrWordLengthMask];
+  if (lineControl & uartLcrTwoStopBits) flags |= CSTOPB;
+  if (lineControl & uartLcrParityEnable) {
+    flags |= PARENB;
+    if (!(lineControl & uartLcrEvenParity)) flags |= PARODD;
+    // Stick parity: mark when the even bit is clear, space when it is set.
+    if (lineControl & uartLcrStickParity) flags |= CMSPAR;
+  }
+  return static_cast<unsigned>(flags);
+}
+
 TtyLine::TtyLine(const std::string& path, std::string& error) : FdLine(-1, -1, true), path_(path) {
   const int fd = openDevice(path, error);
   if (fd < 0) return;
@@ -94,13 +106,7 @@ void TtyLine::applyModes() {
   modes.c_cflag &= ~(CLOCAL | HUPCL);
   if (modemLines_) modes.c_cflag |= CRTSCTS;
   modes.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR);
-  modes.c_cflag |= wordLengths[lineControl_ & uartLcrWordLengthMask];
-  if (lineControl_ & uartLcrTwoStopBits) modes.c_cflag |= CSTOPB;
-  if (lineControl_ & uartLcrParityEnable) {
-    modes.c_cflag |= PARENB;
-    if (!(lineControl_ & uartLcrEvenParity)) modes.c_cflag |= PARODD;
-    if (lineControl_ & uartLcrStickParity) modes.c_cflag |= CMSPAR;
-  }
+  modes.c_cflag |= platformTtyFramingFlags(lineControl_);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
   uint32_t rate = 0;

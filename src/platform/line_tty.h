@@ -43,6 +43,10 @@ class TtyLine : public FdLine {
   uint8_t lineControl_ = 0x03;
 };
 
+// The termios control flags (word length, stop bits, parity) for the
+// UART's line control bits.
+unsigned platformTtyFramingFlags(uint8_t lineControl);
+
 // Sets a rate that has no Bnnn constant (termios2), on a descriptor whose
 // other modes are already set; false when the device refuses it.
 bool platformTtySetCustomRate(int fd, uint32_t rate);

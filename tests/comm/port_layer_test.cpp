@@ -1,0 +1,184 @@
+#include "comm/port_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "comm/fossil_client.h"
+#include "comm/uart_driver.h"
+#include "platform/fossil_driver.h"
+#include "platform/line_memory.h"
+#include "platform/pc_hardware.h"
+#include "platform/registers.h"
+
+namespace {
+std::vector<uint8_t> fossilFunctions;
+
+// The platform's FOSSIL driver, with a record of the functions called.
+void recordingFossil(CpuRegisters& regs) {
+  fossilFunctions.push_back(regs.ah());
+  platformFossilInterrupt(regs);
+}
+
+class PortLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fossilFunctions.clear();
+    platformResetPcHardware();
+    uartInit();
+    comInit();
+    platformSetSerialLine(1, &com1);
+    platformSetSerialLine(2, &com2);
+    std::array<uint16_t, 4> base{};
+    std::array<uint8_t, 4> irq{};
+    comGetDefaultPorts(base, irq);
+    comSetPorts(base, irq);
+    platformSetSoftwareInterrupt(0x14, recordingFossil);
+  }
+  void TearDown() override {
+    uartInit();
+    platformSetSoftwareInterrupt(0x14, nullptr);
+    platformResetPcHardware();
+  }
+
+  MemoryLine com1;
+  MemoryLine com2;
+};
+
+TEST_F(PortLayer, InitialisationAndDefaultPorts) {
+  EXPECT_EQ(comBackEnd, 1);
+  EXPECT_EQ(activePort, 1);
+  EXPECT_EQ(inBufferSize, 2048);
+  EXPECT_EQ(outBufferSize, 2048);
+  EXPECT_FALSE(comOpenOk);
+  std::array<uint16_t, 4> base{};
+  std::array<uint8_t, 4> irq{};
+  comGetDefaultPorts(base, irq);
+  EXPECT_EQ(base, (std::array<uint16_t, 4>{0x3F8, 0x2F8, 0x3E8, 0x2E8}));
+  EXPECT_EQ(irq, (std::array<uint8_t, 4>{4, 3, 4, 3}));
+  comSetPorts({0x3F8, 0x2A0, 0, 0}, {4, 10, 0, 0});
+  EXPECT_EQ(uartBase[1], 0x2A0);
+  EXPECT_EQ(uartIrq[1], 10);
+  EXPECT_NE(platformUartAt(0x2A0), nullptr);  // the machine follows the configuration
+}
+
+TEST_F(PortLayer, BuiltInBackEndWorksOnThePortGivenAtOpen) {
+  comSelectUart();
+  comOpen(2);
+  ASSERT_TRUE(comOpenOk);
+  comSetRate(9600);
+  EXPECT_EQ(com2.divisor(), 12);
+  EXPECT_EQ(com2.lineControl(), 0x03);
+
+  for (char c : std::string("Hello")) comSendChar(static_cast<uint8_t>(c));
+  comDrainOutput();
+  EXPECT_EQ(com2.peerTake(), "Hello");
+  EXPECT_EQ(com1.peerTake(), "");
+
+  EXPECT_FALSE(comCharWaiting());
+  EXPECT_EQ(comReceiveChar(), 0);
+  com2.peerSend(std::string("\0y", 2));
+  platformHardwareTick();
+  platformHardwareTick();
+  // A received NUL reads like nothing; only comCharWaiting tells them apart.
+  EXPECT_TRUE(comCharWaiting());
+  EXPECT_EQ(comReceiveChar(), 0);
+  EXPECT_TRUE(comCharWaiting());
+  EXPECT_EQ(comReceiveChar(), 'y');
+  EXPECT_FALSE(comCharWaiting());
+
+  comClose(1);  // closes COM1, which is not open; COM2 stays in use
+  EXPECT_TRUE(uartPorts[1].portIsOpen);
+  EXPECT_TRUE(comCarrier());
+  com2.peerHangUp();
+  EXPECT_FALSE(comCarrier());
+  comClose(2);
+  EXPECT_FALSE(uartPorts[1].portIsOpen);
+}
+
+TEST_F(PortLayer, BuiltInOpenClosesWhateverWasOpenAndRefusesBadPorts) {
+  comOpen(1);
+  EXPECT_TRUE(uartPorts[0].portIsOpen);
+  comOpen(2);
+  EXPECT_FALSE(uartPorts[0].portIsOpen);
+  EXPECT_TRUE(comOpenOk);
+  comOpen(7);
+  EXPECT_FALSE(comOpenOk);
+}
+
+// A modem that holds clear-to-send low for its first samples.
+class SlowModem : public MemoryLine {
+ public:
+  mutable int samples = 0;
+
+ protected:
+  bool farClearToSend() const override { return ++samples > 40; }
+};
+
+TEST_F(PortLayer, SendWaitsForClearToSend) {
+  SlowModem modem;
+  platformSetSerialLine(1, &modem);
+  comOpen(1);
+  comSetRate(2400);
+  modem.samples = 0;
+  comSendChar('a');
+  EXPECT_GT(modem.samples, 40);
+  comSendChar('b');
+  comDrainOutput();
+  EXPECT_EQ(modem.peerTake(), "ab");
+  platformSetSerialLine(1, &com1);
+}
+
+TEST_F(PortLayer, CarrierDroppedWhileTheModemHoldsCtsLowEndsTheDoor) {
+  comOpen(1);
+  comSetRate(9600);
+  com1.setPeerClearToSend(false);
+  com1.peerHangUp();
+  EXPECT_EXIT(comSendChar('x'), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(PortLayer, FossilOpenDeinitialisesThenInitialises) {
+  comSelectFossil();
+  comOpen(2);
+  EXPECT_TRUE(comOpenOk);
+  EXPECT_EQ(fossilPort, 1);
+  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x05, 0x04}));
+
+  fossilFunctions.clear();
+  comSetRate(19200);
+  EXPECT_EQ(com2.divisor(), 6);
+  comSendChar('Q');
+  comDrainOutput();
+  EXPECT_EQ(com2.peerTake(), "Q");
+  EXPECT_FALSE(comCharWaiting());
+  EXPECT_EQ(comReceiveChar(), 0);
+  com2.peerSend("r");
+  EXPECT_TRUE(comCharWaiting());
+  EXPECT_EQ(comReceiveChar(), 'r');
+  EXPECT_TRUE(comCarrier());
+  comClose(4);  // the argument is not used
+  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x00, 0x01, 0x08, 0x03, 0x03, 0x03, 0x03, 0x02, 0x03, 0x05}));
+}
+
+TEST_F(PortLayer, PresetFossilIsPurgedNotInitialisedAndKeepsItsRate) {
+  fossilPreset = true;
+  comSelectFossil();
+  comOpen(2);
+  EXPECT_TRUE(comOpenOk);
+  comSetRate(300);
+  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x09, 0x0A}));
+  EXPECT_EQ(com2.framingChanges(), 0);
+}
+
+TEST_F(PortLayer, FossilThatDoesNotAnswerIsStillUsed) {
+  platformSetSoftwareInterrupt(0x14, nullptr);
+  comSelectFossil();
+  comOpen(1);
+  EXPECT_FALSE(comOpenOk);
+  EXPECT_EQ(comBackEnd, 0);  // no fallback to the built-in driver
+  EXPECT_FALSE(uartPorts[0].portIsOpen);
+  EXPECT_EQ(comReceiveChar(), 0);
+}
+}  // namespace

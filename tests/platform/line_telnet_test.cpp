@@ -1,0 +1,113 @@
+#include "platform/line_telnet.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "line_test_signals.h"
+
+namespace {
+constexpr char iac = '\xFF';
+
+// The caller's side: a bare TCP client that speaks just enough telnet.
+class TelnetClient {
+ public:
+  explicit TelnetClient(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~TelnetClient() { hangUp(); }
+  bool connected() const { return connected_; }
+  void send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  // Reads until `want` bytes came, or the line is quiet for a while.
+  std::string receive(size_t want) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (got.size() < want && std::chrono::steady_clock::now() < end) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[512];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got.append(buffer, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  void hangUp() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+std::string takeInput(Line& line, size_t want) {
+  std::string got;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (got.size() < want && line.carrier() && std::chrono::steady_clock::now() < end) {
+    line.service();
+    while (line.inputReady()) got += static_cast<char>(line.takeInput());
+    if (got.size() < want) usleep(1000);
+  }
+  return got;
+}
+
+TEST(TelnetLineTest, TakesOneCallerNegotiatesAndEscapes) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
+  std::string error;
+  TelnetLine line("", 0, error);
+  ASSERT_TRUE(line.listening()) << error;
+  EXPECT_FALSE(line.carrier());  // nobody yet
+
+  TelnetClient client(line.localPort());
+  ASSERT_TRUE(client.connected());
+  line.activate();
+  ASSERT_TRUE(line.carrier());
+  EXPECT_FALSE(line.listening());  // one caller per run
+  line.flushOutput();
+  const std::string offers = client.receive(12);
+  EXPECT_EQ(offers, std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x00", 12));
+
+  // The client's answers, data with an escaped IAC, and Enter as CR NUL
+  // and as CR LF, the second split across two reads.
+  client.send(std::string("\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x00", 9) + "a" + iac + iac + "b\r" + '\0' + "c\r");
+  EXPECT_EQ(takeInput(line, 6), "a\xFF" "b\rc\r");
+  client.send("\nd\r\r");
+  EXPECT_EQ(takeInput(line, 3), "d\r\r");  // the LF of the split CR LF is gone
+
+  line.send(0xFF);
+  line.send('x');
+  line.flushOutput();
+  EXPECT_EQ(client.receive(3), "\xFF\xFFx");
+
+  client.hangUp();
+  takeInput(line, 1);
+  EXPECT_FALSE(line.carrier());
+  line.release();
+}
+
+TEST(TelnetLineTest, PortInUseIsAClearError) {
+  std::string error;
+  TelnetLine first("127.0.0.1", 0, error);
+  ASSERT_TRUE(first.listening()) << error;
+  TelnetLine second("127.0.0.1", first.localPort(), error);
+  EXPECT_FALSE(second.listening());
+  EXPECT_EQ(error, "cannot listen on 127.0.0.1:" + std::to_string(first.localPort()) + ": Address already in use");
+  TelnetLine nowhere("no.such.host.invalid", 23, error);
+  EXPECT_FALSE(nowhere.listening());
+  EXPECT_EQ(error.rfind("cannot resolve no.such.host.invalid: ", 0), 0u) << error;
+}
+}  // namespace
