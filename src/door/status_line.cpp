@@ -1,6 +1,7 @@
 #include "door/status_line.h"
 
 #include <string>
+#include <string_view>
 
 #include "console/video_adapter.h"
 #include "door/color.h"
@@ -38,6 +39,23 @@ SavedLocal enterStatusRow() {
   localSetFore(door.statusFore);
   localSetBack(door.statusBack);
   return saved;
+}
+
+// Writes a text on the status row that may reach the last column. Writing
+// the last cell of the bottom row would wrap the cursor and scroll the whole
+// screen up a row (a four-digit time left does that at every refresh), so
+// that cell is stored directly, and what goes beyond it is left out.
+void writeToRowEnd(int column, std::string_view text) {
+  ScreenModel& screen = platformScreen();
+  screen.gotoXY(column, door.screenRows);
+  for (char c : text) {
+    if (column < ScreenModel::columns) {
+      screen.writeChar(static_cast<uint8_t>(c));
+    } else if (column == ScreenModel::columns) {
+      screen.pokeCell(column, door.screenRows, static_cast<uint8_t>(c));
+    }
+    ++column;
+  }
 }
 
 void leaveStatusRow(const SavedLocal& saved) {
@@ -95,8 +113,8 @@ void doorUpdateStatus() {
   const uint16_t shownSeconds = static_cast<uint16_t>(60 - es);
   screen.gotoXY(timeColumn, door.screenRows);
   screen.clearEol();
-  screen.gotoXY(timeColumn, door.screenRows);
-  screen.write(std::to_string(shownMinutes) + ":" + (shownSeconds < 10 ? "0" : "") + std::to_string(shownSeconds));
+  writeToRowEnd(timeColumn,
+                std::to_string(shownMinutes) + ":" + (shownSeconds < 10 ? "0" : "") + std::to_string(shownSeconds));
   leaveStatusRow(saved);
 }
 

@@ -93,6 +93,12 @@ void ScreenModel::write(std::string_view text) {
 
 void ScreenModel::lineEnd() { newLine(); }
 
+void ScreenModel::pokeCell(int x, int y, uint8_t c) {
+  if (x < 1 || y < 1 || x > columns || y > rows) return;
+  cells_[(y - 1) * columns + (x - 1)] = ScreenCell{c, attr_};
+  touch(y);
+}
+
 void ScreenModel::setTextColor(uint8_t c) {
   const uint8_t v = c < 16 ? c : static_cast<uint8_t>((c & 0x0F) | 0x80);
   attr_ = static_cast<uint8_t>((attr_ & 0x70) | v);

@@ -45,6 +45,10 @@ class ScreenModel {
   void write(std::string_view text);
   // Cursor to column 1 of the next row, scrolling at the bottom.
   void lineEnd();
+  // Stores a character in the current attribute at an absolute cell and
+  // leaves the cursor alone, as a program writing to screen memory does:
+  // the way to fill the bottom right cell without scrolling the screen.
+  void pokeCell(int x, int y, uint8_t c);
 
   // attribute := (attribute and 70h) or c', c' = c below 16, else (c and 0Fh) or 80h.
   void setTextColor(uint8_t c);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,10 +21,36 @@
 #include "support/door_fixture.h"
 
 namespace {
+// A program end outside a death test would end the whole test program with
+// exit code 0, which passes for success: the guard fails it loudly instead.
+// Inside a death test (through endOf) the end is expected, and the guard
+// shows the local screen on stderr for the test to match.
+bool endExpected = false;
+ExitProcedure afterGuard = nullptr;
+void guardExitProc() {
+  exitProc = afterGuard;
+  if (!endExpected) {
+    std::fprintf(stderr, "unexpected program end, exit code %d\n", platformExitCode());
+    std::_Exit(99);
+  }
+  for (int y = 1; y <= 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, platformScreen().rowText(y).c_str());
+}
+void guardProgramEnd() {
+  endExpected = false;
+  afterGuard = exitProc;
+  exitProc = guardExitProc;
+}
+template <class F>
+void endOf(F f) {
+  endExpected = true;
+  f();
+}
+
 class EnvironmentTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
+    guardProgramEnd();
     platformVideoBiosInstall();
     platformMultitaskerInstall();
     platformSetMultitaskerEnvironment(platformPlainDos5());
@@ -115,6 +143,7 @@ TEST_F(EnvironmentTest, EachEnvironmentIsDetectedReportedAndGivenItsTimeSlice) {
     door.programName = "Scrawlmark 1.0";
     platformScreen().reset();
     platformResetExitChain();
+    guardProgramEnd();
     platformClearKeys();
     platformSetArguments(c.argument[0] ? std::vector<std::string>{"scrawlmark", c.argument}
                                        : std::vector<std::string>{"scrawlmark"});
