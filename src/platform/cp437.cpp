@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/terminal.h"
+#include "platform/cp437.h"
 
 namespace {
 
@@ -67,4 +67,29 @@ int unicodeToCp437(char32_t cp) {
                                    [](const ReverseEntry& e, char32_t c) { return e.codePoint < c; });
   if (it != cp437Reverse.end() && it->codePoint == cp) return it->byte;
   return -1;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) appendUtf8(out, cp437ToUnicode(static_cast<uint8_t>(c)));
+  return out;
 }

@@ -5,6 +5,8 @@
 // Without a terminal the model runs headless.
 #include <cstdint>
 
+#include "platform/cp437.h"
+
 // Opens the controlling terminal unless headless mode is asked for
 // (SCRAWLMARK_HEADLESS=1) or there is no terminal, or it is the caller's
 // line (callerFd names the descriptor the caller's line uses, -1 for none).
@@ -29,7 +31,3 @@ struct TerminalKeyCodes {
 };
 TerminalKeyCodes platformTerminalKeyCodes(int wch, bool isKeyCode);
 
-// Unicode code point of a CP437 byte as the PC shows it (control bytes as glyphs).
-char32_t cp437ToUnicode(uint8_t byte);
-// CP437 byte of a code point, or -1 when code page 437 has none.
-int unicodeToCp437(char32_t cp);

@@ -12,15 +12,30 @@ constexpr std::string_view codeChars = "1234567890!@#$%";
 enum class LineEnd { none, crlf };
 
 void writeWith(std::string_view text, LineEnd end) {
+  const std::vector<CodedPiece> pieces = splitColorCodes(text);
+  for (std::size_t i = 0; i + 1 < pieces.size(); ++i) {
+    if (!pieces[i].text.empty()) doorWrite(pieces[i].text);
+    doorSetFore(static_cast<uint8_t>(pieces[i].colorAfter));
+  }
+  if (end == LineEnd::crlf) {
+    doorWriteLn(pieces.back().text);
+  } else {
+    doorWrite(pieces.back().text);
+  }
+}
+}  // namespace
+
+std::vector<CodedPiece> splitColorCodes(std::string_view text) {
+  std::vector<CodedPiece> pieces;
   std::string_view rest = text;
-  std::string pending;  // plain text still to be written in the current colour
+  std::string pending;
   for (;;) {
     const std::size_t grave = rest.find('`');
-    if (grave == std::string_view::npos || grave + 1 >= rest.size() || colorCodeNumber(rest[grave + 1]) < 0) {
-      if (grave == std::string_view::npos) {
-        pending.append(rest);
-        break;
-      }
+    if (grave == std::string_view::npos) {
+      pending.append(rest);
+      break;
+    }
+    if (grave + 1 >= rest.size() || colorCodeNumber(rest[grave + 1]) < 0) {
       // A grave accent that names no colour (or ends the text) is written as
       // it stands, with the character after it: texts typed by callers may
       // hold one, and nothing of what they typed should vanish.
@@ -30,18 +45,13 @@ void writeWith(std::string_view text, LineEnd end) {
       continue;
     }
     pending.append(rest.substr(0, grave));
-    if (!pending.empty()) doorWrite(pending);
+    pieces.push_back(CodedPiece{pending, colorCodeNumber(rest[grave + 1])});
     pending.clear();
-    doorSetFore(static_cast<uint8_t>(colorCodeNumber(rest[grave + 1])));
     rest.remove_prefix(grave + 2);
   }
-  if (end == LineEnd::crlf) {
-    doorWriteLn(pending);
-  } else {
-    doorWrite(pending);
-  }
+  pieces.push_back(CodedPiece{pending, -1});
+  return pieces;
 }
-}  // namespace
 
 int colorCodeNumber(char code) {
   const std::size_t i = codeChars.find(code);
