@@ -61,6 +61,18 @@ void setPort(ControlFields& f, const KeyLine& k) {
   f.portIrq[Port - 1] = static_cast<uint8_t>(textToNumber(k.value3));
 }
 
+// The caller's character set: CP437 as the PC sends it, or UTF-8 for
+// today's terminals.
+void setCharset(ControlFields& f, const KeyLine& k) {
+  if (k.value == "CP437") {
+    f.callerCharset = callerCharsetCp437;
+  } else if (k.value == "UTF8" || k.value == "UTF-8") {
+    f.callerCharset = callerCharsetUtf8;
+  } else {
+    invalidParameter();
+  }
+}
+
 struct KeyRule {
   std::string_view key;
   void (*apply)(ControlFields& fields, const KeyLine& line);
@@ -90,6 +102,10 @@ constexpr KeyRule keyRules[] = {
     {"COLOR1", [](ControlFields& f, const KeyLine&) { f.color1Flag = 1; }},
     {"COMPORT", [](ControlFields& f, const KeyLine& k) { f.comPort = static_cast<uint8_t>(textToNumber(k.value)); }},
     {"PAUSECODE", [](ControlFields& f, const KeyLine& k) { f.pauseCode = k.text; }},
+    {"CHARSET", setCharset},
+    {"INACTIVITY", [](ControlFields& f, const KeyLine& k) {
+       f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
+     }},
 };
 
 void setControlDefaults(ControlFields& f) {
@@ -106,6 +122,8 @@ void setControlDefaults(ControlFields& f) {
   f.localDisplayOff = 0;
   f.useFossil = 0;
   f.lockedBaud = 0;
+  f.callerCharset = callerCharsetCp437;
+  f.inactivityMinutes = 0;
 }
 
 void applyControlLine(ControlFields& f, std::string_view line) {

@@ -33,7 +33,14 @@ struct ControlFields {
   uint8_t& localDisplayOff;
   Text<255>& dropFilePath;
   uint8_t& localRipRequest;
+  // Settings of our own for today's callers (off unless the control file
+  // asks for them).
+  uint8_t& callerCharset;        // callerCharsetCp437 or callerCharsetUtf8
+  uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
 };
+
+constexpr uint8_t callerCharsetCp437 = 0;
+constexpr uint8_t callerCharsetUtf8 = 1;
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
 

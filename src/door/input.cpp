@@ -2,6 +2,7 @@
 
 #include "comm/port_layer.h"
 #include "door/environment.h"
+#include "door/inactivity.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "door/sysop_keys.h"
@@ -39,8 +40,10 @@ void doorWaitKey(uint8_t& key) {
     if (platformKeyPressed()) doorReadLocalKey(working);
     if (working != 0) {
       result = working;
+      doorNoteActivity();
     } else if (door.pollCount % 100 == 99) {
       doorTimeSlice();
+      doorCheckInactivity();
     }
     // The pass counter wraps like the 16-bit integer it is.
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);

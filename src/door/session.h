@@ -40,6 +40,8 @@ struct DoorSession {
   int32_t lockedBaud = 0;
   std::array<uint16_t, 4> portBase{};
   std::array<uint8_t, 4> portIrq{};
+  uint8_t callerCharset = 0;
+  uint16_t inactivityMinutes = 0;
 
   // Process-wide state that start-up sets.
   Text<60> programName;

@@ -10,6 +10,7 @@
 #include "console/video_adapter.h"
 #include "door/color.h"
 #include "door/environment.h"
+#include "door/inactivity.h"
 #include "door/input.h"
 #include "door/session.h"
 #include "platform/clock.h"
@@ -28,7 +29,8 @@ ControlFields controlFields() {
                        door.lockedBaud,  door.portBase,       door.portIrq,       door.statusFore,
                        door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
                        door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
-                       door.dropFilePath, door.localRipRequest};
+                       door.dropFilePath, door.localRipRequest, door.callerCharset,
+                       door.inactivityMinutes};
 }
 
 DropFields dropFields() {
@@ -131,6 +133,7 @@ void startDoor(std::string_view ctlFileName) {
   if (door.nodeNumber == 0) door.nodeNumber = 1;
   if (door.dosNetworkMode == 0 && door.multitasker == multitaskerDosNetwork) door.multitasker = multitaskerDos5;
   doorReportMultitasker();
+  doorNoteActivity();
 }
 
 void doorExitProc() {

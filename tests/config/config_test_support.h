@@ -76,12 +76,15 @@ struct ControlStore {
   uint8_t localDisplayOff = 0;
   Text<255> dropFilePath;
   uint8_t localRipRequest = 0;
+  uint8_t callerCharset = 0;
+  uint16_t inactivityMinutes = 0;
 
   ControlFields fields() {
     return ControlFields{bbsType,   sysopFirstName, sysopLastName, bbsName,     pauseCode,    statusLineOn,
                          useFossil, fossilPreset,   lockedBaud,    portBase,    portIrq,      statusFore,
                          statusBack, maxTime,       colorMonitor,  color1Flag,  comPort,      nodeNumber,
-                         dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest};
+                         dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest, callerCharset,
+                         inactivityMinutes};
   }
   void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
     ControlFields f = fields();

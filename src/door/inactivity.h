@@ -1,0 +1,12 @@
+#pragma once
+// A caller who presses no key for the control file's INACTIVITY minutes is
+// warned once, a minute before, and then leaves the door as if the time
+// were up. Off (0 minutes) unless the sysop asks for it.
+#include <cstdint>
+
+// A key came from either side: the idle time starts again.
+void doorNoteActivity();
+// Warns or ends the door when the caller has been idle too long.
+void doorCheckInactivity();
+
+constexpr const char* inactivityWarning = "Are you still there? Press a key within a minute or the door closes.";
