@@ -145,7 +145,9 @@ bool Uart8250::pump() {
     threPending_ = true;
     moved = true;
   }
-  if (!(lsrBits_ & uartLsrDataReady) && line_ && line_->inputReady()) {
+  // The far side passes data only to a terminal that has raised DTR, as a
+  // modem does; so a chip nobody drives leaves the line to the FOSSIL.
+  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
     moved = true;

@@ -3,7 +3,8 @@
 // Transmission takes one step of the machine: a byte written to the holding
 // register reaches the line at the next tick, which then raises the
 // transmitter interrupt again. Reception is paced the same way: the chip
-// takes the line's next byte only when its receive buffer has been read.
+// takes the line's next byte only when its receive buffer has been read,
+// and only while DTR is up.
 #include <cstdint>
 
 #include "platform/pc_hardware.h"

@@ -155,6 +155,7 @@ TEST_F(PortLayer, FossilOpenDeinitialisesThenInitialises) {
   EXPECT_FALSE(comCharWaiting());
   EXPECT_EQ(comReceiveChar(), 0);
   com2.peerSend("r");
+  platformHardwareTick();  // the UART behind the FOSSIL must not take the byte
   EXPECT_TRUE(comCharWaiting());
   EXPECT_EQ(comReceiveChar(), 'r');
   EXPECT_TRUE(comCarrier());

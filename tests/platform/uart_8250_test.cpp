@@ -79,6 +79,9 @@ TEST_F(Uart8250Chip, ReceptionTakesTheNextByteOnlyAfterTheBufferWasRead) {
   out(uartRegIer, uartIerReceivedData);
   line.peerSend("ab");
   chip.pump();
+  EXPECT_EQ(in(uartRegLsr) & uartLsrDataReady, 0);  // nothing until DTR is up
+  out(uartRegMcr, uartMcrDtr);
+  chip.pump();
   chip.pump();
   EXPECT_EQ(in(uartRegIir), 0x04);
   EXPECT_EQ(in(uartRegData), 'a');
@@ -119,12 +122,13 @@ TEST_F(Uart8250Chip, InterruptReachesTheControllerOnlyThroughOut2AndOnlyOnAnEdge
   Pic8259& pic = platformPrimaryPic();
   platformDisableInterrupts();  // keep the request latched for inspection
   platformPortOut(0x2F9, uartIerReceivedData);
+  platformPortOut(0x2FC, uartMcrDtr);
   line.peerSend("x");
   onBus->pump();
   EXPECT_FALSE(onBus->interruptOutput());
   EXPECT_EQ(pic.regs.irr, 0);
 
-  platformPortOut(0x2FC, uartMcrOut2);
+  platformPortOut(0x2FC, uartMcrDtr | uartMcrOut2);
   EXPECT_TRUE(onBus->interruptOutput());
   EXPECT_EQ(pic.regs.irr, 0x08);
 
