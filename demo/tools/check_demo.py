@@ -7,6 +7,8 @@ emulator and console (characters wrap at column 80 at once and a line feed
 on row 24 scrolls the 24-row window), so a row that reaches column 80 or a
 line end on row 24 shows up here even where a terminal would hide it.
 Exit status 0 when every check passes; each failure is printed.
+
+    tools/check_demo.py [DOOR_DIRECTORY]   (the demo directory by default)
 """
 import os
 import re
@@ -98,7 +100,7 @@ def play(section_bytes, name):
                 i += 1
                 continue
             params, final = m.group(1).decode(), m.group(2).decode()
-            numbers = [p for p in params.split(";")]
+            numbers = params.split(";")
             if any(len(p) > 2 for p in numbers):
                 fail(f"section {name}: {m.group(0)!r} has a number of three digits")
             if final in "Hf":
@@ -201,6 +203,9 @@ def check_wall(data):
 
 
 def main():
+    global DEMO
+    if len(sys.argv) > 1:
+        DEMO = sys.argv[1]
     with open(os.path.join(DEMO, "ansi.dat"), "rb") as f:
         screen = f.read()
     check_sections(check_structure(screen))

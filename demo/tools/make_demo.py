@@ -255,15 +255,13 @@ def wall_line(first, last, code, text):
     return "`%" + name + " " * max(0, 15 - len(name)) + "`" + code + text
 
 
-def write_lines(path, marker, lines):
-    data = b"".join((marker + line).encode("cp437") + b"\r\n" for line in lines)
-    return data
+def section(marker, lines):
+    return b"".join((marker + line).encode("cp437") + b"\r\n" for line in lines)
 
 
 def main():
-    screen = (write_lines(None, "1", wall_screen()) +
-              write_lines(None, "2", edit_screen()) +
-              write_lines(None, "3", closing_screen()))
+    screen = (section("1", wall_screen()) + section("2", edit_screen()) +
+              section("3", closing_screen()))
     with open(os.path.join(DEMO, "ansi.dat"), "wb") as out:
         out.write(screen)
     wall = b"".join(wall_line(*entry).encode("cp437") + b"\r\n" for entry in WALL)
