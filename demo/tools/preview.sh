@@ -31,6 +31,8 @@ work="$(mktemp -d /tmp/scrawl-preview-XXXXXX)"
 socket="preview-$$"
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
+    # tmux leaves the socket file of a server it stopped.
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
     rm -rf "$work"
 }
 trap cleanup EXIT
