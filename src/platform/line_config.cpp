@@ -23,8 +23,10 @@ struct Configured {
 };
 
 std::vector<Configured>& configured() {
-  static std::vector<Configured> list;
-  return list;
+  // Never destroyed: a line leaving at static destruction would unregister
+  // from an idle loop that may already be gone.
+  static auto* list = new std::vector<Configured>;
+  return *list;
 }
 
 ExitProcedure nextExitProc = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/line.h"
 #include "platform/line_telnet.h"
 #include "platform/pc_hardware.h"
+#include "platform/program_end.h"
 #include "platform/registers.h"
 #include "line_test_signals.h"
 
@@ -121,6 +123,41 @@ TEST_F(LineConfig, FossilCanBeLeftOut) {
   EXPECT_EQ(regs.ax, 0x0400);
   setenv("SCRAWLMARK_FOSSIL", "yes", 1);
   EXPECT_EQ(platformLinesConfigure(), "SCRAWLMARK_FOSSIL: unknown setting \"yes\" (use absent or present)");
+  close(fds[1]);
+}
+}  // namespace
+
+namespace {
+TEST(LineExitTest, ProgramEndDrainsTheLineAndHandsItBack) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[1]);
+    setenv("SCRAWLMARK_COM1", ("socket:" + std::to_string(fds[0])).c_str(), 1);
+    platformResetExitChain();
+    if (!platformLinesConfigure().empty()) _exit(5);
+    Line* line = platformSerialLine(1);
+    line->activate();
+    // More than the socket holds: only a drain that waits gets it all out.
+    for (int i = 0; i < 1000000; ++i) line->send(static_cast<uint8_t>('a' + i % 26));
+    platformHalt(0);
+  }
+  close(fds[0]);
+  usleep(300000);  // the caller is slow to read: the child reaches its end first
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[1], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string sent;
+  for (int i = 0; i < 1000000; ++i) sent += static_cast<char>('a' + i % 26);
+  // Everything, then the end: the line was closed.
+  ASSERT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
   close(fds[1]);
 }
 }  // namespace
