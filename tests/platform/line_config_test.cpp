@@ -11,7 +11,7 @@
 #include "platform/line.h"
 #include "platform/line_telnet.h"
 #include "platform/pc_hardware.h"
-#include "platform/program_end.h"
+#include "platform/program_end.h"  // platformHalt
 #include "platform/registers.h"
 #include "line_test_signals.h"
 
@@ -136,7 +136,6 @@ TEST(LineExitTest, ProgramEndDrainsTheLineAndHandsItBack) {
   if (pid == 0) {
     close(fds[1]);
     setenv("SCRAWLMARK_COM1", ("socket:" + std::to_string(fds[0])).c_str(), 1);
-    platformResetExitChain();
     if (!platformLinesConfigure().empty()) _exit(5);
     Line* line = platformSerialLine(1);
     line->activate();
