@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <strings.h>
@@ -37,6 +38,23 @@ bool findCaseless(const std::string& dir, const std::string& name, std::string& 
   }
   ::closedir(d);
   return ok;
+}
+
+struct FaultSlot {
+  int armedCall = 0;  // 0: no fault armed
+  uint16_t error = 0;
+  int calls = 0;
+};
+std::array<FaultSlot, dosFileOpKinds> faultSlots{};
+
+// Counts one call of op; true, with the error to return, when it is the
+// call a test armed a fault for.
+bool faultHere(DosFileOp op, uint16_t& error) {
+  FaultSlot& slot = faultSlots[static_cast<std::size_t>(op)];
+  ++slot.calls;
+  if (slot.armedCall == 0 || slot.calls != slot.armedCall) return false;
+  error = slot.error;
+  return true;
 }
 
 // DOS separators and drive letters become a host path.
@@ -94,12 +112,22 @@ uint16_t dosErrorFromErrno(int err) {
   }
 }
 
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError) {
+  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0};
+}
+
+void platformClearFileFaults() { faultSlots.fill(FaultSlot{}); }
+
+int platformFileOpCount(DosFileOp op) { return faultSlots[static_cast<std::size_t>(op)].calls; }
+
 uint16_t dosDelete(std::string_view dosName) {
+  if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
   const std::string path = dosHostPath(dosName);
   return ::unlink(path.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
 }
 
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
+  if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
   const std::string from = dosHostPath(fromDosName);
   const std::string to = dosHostPath(toDosName);
   return ::rename(from.c_str(), to.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
@@ -133,6 +161,7 @@ uint16_t DosFile::openWith(std::string_view dosName, int flags) {
   rpos_ = 0;
   wbuf_.clear();
   if (path_.empty()) return dosFileNotFound;
+  if (uint16_t err = 0; faultHere(DosFileOp::open, err)) return err;
   fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
   if (fd_ < 0) return dosErrorFromErrno(errno);
   struct stat st {};
@@ -168,8 +197,12 @@ uint16_t DosFile::dropTrailingCtrlZ() {
 }
 
 uint16_t DosFile::fillBuffer() {
-  rbuf_.resize(bufferSize);
   rpos_ = 0;
+  if (uint16_t err = 0; faultHere(DosFileOp::read, err)) {
+    rbuf_.clear();
+    return err;
+  }
+  rbuf_.resize(bufferSize);
   for (;;) {
     ssize_t n = ::read(fd_, rbuf_.data(), rbuf_.size());
     if (n < 0 && errno == EINTR) continue;
@@ -252,6 +285,13 @@ uint16_t DosFile::writeLine(std::string_view text) {
 
 uint16_t DosFile::flush() {
   if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; !wbuf_.empty() && faultHere(DosFileOp::write, err)) {
+    // The disk takes the first half and then is full.
+    const std::size_t half = wbuf_.size() / 2;
+    const ssize_t n = ::write(fd_, wbuf_.data(), half);
+    wbuf_.erase(0, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return err;
+  }
   std::size_t done = 0;
   while (done < wbuf_.size()) {
     ssize_t n = ::write(fd_, wbuf_.data() + done, wbuf_.size() - done);
@@ -268,11 +308,13 @@ uint16_t DosFile::flush() {
 
 uint16_t DosFile::sync() {
   if (uint16_t err = flush()) return err;
+  if (uint16_t err = 0; faultHere(DosFileOp::sync, err)) return err;
   return ::fsync(fd_) == 0 ? dosOk : dosWriteFault;
 }
 
 uint16_t DosFile::lockExclusive() {
   if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
   while (::flock(fd_, LOCK_EX) != 0) {
     if (errno != EINTR) return dosAccessDenied;
   }
@@ -295,10 +337,26 @@ uint16_t DosFile::setMode(uint32_t mode) {
   return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? dosOk : dosErrorFromErrno(errno);
 }
 
+uint16_t DosFile::size(uint64_t& bytes) const {
+  bytes = 0;
+  struct stat st {};
+  if (fd_ < 0) return dosFileNotOpen;
+  if (::fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+  bytes = static_cast<uint64_t>(st.st_size);
+  return dosOk;
+}
+
+uint16_t DosFile::truncate(uint64_t bytes) {
+  if (fd_ < 0) return dosFileNotOpen;
+  wbuf_.clear();
+  return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? dosOk : dosWriteFault;
+}
+
 uint16_t DosFile::close() {
   if (fd_ < 0) return dosFileNotOpen;
   uint16_t err = wbuf_.empty() ? dosOk : flush();
   if (::close(fd_) != 0 && err == dosOk) err = dosWriteFault;
+  if (uint16_t fault = 0; faultHere(DosFileOp::close, fault) && err == dosOk) err = fault;
   fd_ = -1;
   wbuf_.clear();
   rbuf_.clear();

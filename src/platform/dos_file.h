@@ -88,6 +88,12 @@ class DosFile {
   uint32_t mode() const;
   uint16_t setMode(uint32_t mode);
 
+  // The length of the file on disk (output still buffered not counted), and
+  // cutting the file back to a length: how a writer takes back what it
+  // appended when it cannot finish.
+  uint16_t size(uint64_t& bytes) const;
+  uint16_t truncate(uint64_t bytes);
+
   uint16_t close();
 
  private:
@@ -104,3 +110,25 @@ class DosFile {
 
 // Ends the program with a run-time error when err is not 0.
 void dosCheck(uint16_t err, std::string_view dosName);
+
+// Tests: file faults on demand. The operations that reach the disk are
+// counted, each kind on its own; when a fault is armed for a kind, its
+// nthCall-th call (counting from 1 after arming) fails with dosError instead
+// of doing its work. A write fault first writes half of what it was given,
+// as a disk that fills up does. Every call is counted, armed or not, so a
+// test can learn how many calls of each kind an operation makes.
+enum class DosFileOp : uint8_t {
+  open,    // openRead, openAppend, create
+  read,    // refilling the read buffer
+  write,   // handing buffered output to the host
+  sync,    // making written data durable
+  close,
+  rename,
+  remove,  // dosDelete
+  lock,
+};
+constexpr int dosFileOpKinds = 8;
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError);
+// Disarms every fault and sets every count back to 0.
+void platformClearFileFaults();
+int platformFileOpCount(DosFileOp op);

@@ -1,45 +1,50 @@
 #include "wall/wall_file.h"
 
 #include "platform/dos_file.h"
+#include "platform/program_end.h"
 
 namespace {
 DosFile wallReader;
 
-// All lines of the wall as it stands, by the text-file rules.
-std::vector<std::string> readWholeWall() {
-  DosFile f;
-  dosCheck(f.openRead(wallFileName), wallFileName);
+// The wall as it stands: all its lines, by the text-file rules, and the
+// permission bits the sysop gave it.
+struct CurrentWall {
   std::vector<std::string> lines;
+  uint32_t mode = 0;
+};
+
+uint16_t readWholeWall(CurrentWall& wall) {
+  DosFile f;
+  if (uint16_t err = f.openRead(wallFileName)) return err;
+  wall.mode = f.mode();
   std::string line;
   for (;;) {
-    dosCheck(f.readLine(line), wallFileName);
+    if (uint16_t err = f.readLine(line)) return err;
     if (f.atEof() && line.empty()) break;
-    lines.push_back(line);
+    wall.lines.push_back(line);
     if (f.atEof()) break;
   }
-  dosCheck(f.close(), wallFileName);
-  return lines;
+  return f.close();
 }
 
-// Writes the new wall beside the old one and puts it in place in one step.
-void replaceWall(const std::vector<std::string>& lines) {
-  uint32_t mode = 0;
+// Writes the new wall to the temporary file and makes it durable. On a
+// failure the half-written file is deleted, so that nothing of it stays
+// behind.
+uint16_t writeTempWall(const std::vector<std::string>& lines, uint32_t mode) {
+  uint16_t err = dosOk;
   {
-    DosFile old;
-    if (old.openRead(wallFileName) == dosOk) mode = old.mode();
+    DosFile temp;
+    err = temp.create(wallTempName);
+    if (err != dosOk) return err;
+    // The new wall keeps the permissions the sysop gave the old one.
+    if (mode != 0) err = temp.setMode(mode);
+    for (std::size_t i = 0; err == dosOk && i < lines.size(); ++i) err = temp.writeLine(lines[i]);
+    if (err == dosOk) err = temp.sync();
+    const uint16_t closed = temp.close();
+    if (err == dosOk) err = closed;
   }
-  DosFile temp;
-  dosCheck(temp.create(wallTempName), wallTempName);
-  // The new wall keeps the permissions the sysop gave the old one.
-  if (mode != 0) temp.setMode(mode);
-  for (const std::string& l : lines) dosCheck(temp.writeLine(l), wallTempName);
-  dosCheck(temp.sync(), wallTempName);
-  dosCheck(temp.close(), wallTempName);
-  const uint16_t err = dosRename(wallTempName, wallFileName);
-  if (err != dosOk) {
-    dosDelete(wallTempName);
-    dosCheck(err, wallFileName);
-  }
+  if (err != dosOk) dosDelete(wallTempName);
+  return err;
 }
 }  // namespace
 
@@ -95,11 +100,36 @@ void saveWallLine(std::string_view first, std::string_view last, char colorChar,
   dosCheck(log.lockExclusive(), wallLogName);
   // Another node may have changed the end of the log since the open.
   dosCheck(log.dropTrailingCtrlZ(), wallLogName);
-  for (const std::string& l : wallLogEntryFor(first, last, typedLine)) dosCheck(log.writeLine(l), wallLogName);
-  dosCheck(log.sync(), wallLogName);
+  uint64_t logEnd = 0;
+  dosCheck(log.size(logEnd), wallLogName);
 
-  std::vector<std::string> lines = readWholeWall();
-  lines.push_back(wallLineFor(first, last, colorChar, wallText));
-  replaceWall(trimmedWall(std::move(lines)));
+  // Until the new wall is in place a failure takes the log entry back, so
+  // that a save either happens whole or leaves both files as they were
+  // (and the log never holds half an entry, as a full disk would leave).
+  const auto failed = [&](uint16_t err, std::string_view fileName) {
+    if (err == dosOk) return;
+    log.truncate(logEnd);
+    platformRunError(err, fileName);
+  };
+  uint16_t err = dosOk;
+  for (const std::string& l : wallLogEntryFor(first, last, typedLine)) {
+    if (err == dosOk) err = log.writeLine(l);
+  }
+  if (err == dosOk) err = log.sync();
+  failed(err, wallLogName);
+
+  CurrentWall wall;
+  failed(readWholeWall(wall), wallFileName);
+  wall.lines.push_back(wallLineFor(first, last, colorChar, wallText));
+  // No other node is inside a save now, so a temporary file that exists was
+  // left by a save that was killed; it may even be read-only (it takes the
+  // wall's permissions), and creating over it would then fail every save.
+  if (const uint16_t stale = dosDelete(wallTempName); stale != dosFileNotFound) failed(stale, wallTempName);
+  failed(writeTempWall(trimmedWall(std::move(wall.lines)), wall.mode), wallTempName);
+  // The wall goes from its old version to the new one in one step.
+  if (const uint16_t renamed = dosRename(wallTempName, wallFileName); renamed != dosOk) {
+    dosDelete(wallTempName);
+    failed(renamed, wallFileName);
+  }
   dosCheck(log.close(), wallLogName);  // closing releases the lock
 }
