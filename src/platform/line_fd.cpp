@@ -55,6 +55,7 @@ void FdLine::readFarSide() {
     const ssize_t n = read(readFd_, buffer, want);
     if (n > 0) {
       consume(buffer, static_cast<size_t>(n));
+      if (lost()) return;  // the protocol gave up on the caller
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
