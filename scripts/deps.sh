@@ -5,7 +5,8 @@
 set -euo pipefail
 
 scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
-                 libgtest-dev libbenchmark-dev tmux socat telnet)
+                 libgtest-dev libbenchmark-dev tmux socat telnet
+                 clang libclang-rt-14-dev)
 
 scrawl_install_deps() {
   local missing=()
