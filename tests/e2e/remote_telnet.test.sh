@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Whole visits of a remote caller over the door's telnet listener: the
+# caller is a headless terminal emulator on a TCP connection that answers
+# the door's telnet negotiation. Once with the built-in serial driver and
+# Enter sent as CR NUL, once through the FOSSIL driver with Enter as CR LF.
+# The caller reads its screen cell by cell: the wall in its colours, the
+# prompts at their places, the saved line on the wall; afterwards the wall
+# and the log hold the save and nothing else.
+set -euo pipefail
+bin="$(realpath "$1")"; src="$(realpath "$2")"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/tools/remote_lib.sh"
+caller_install
+
+for run in "uart crnul" "fossil crlf"; do
+  read -r backend enter <<< "$run"
+  remote_dir "$backend"
+  port="$(free_port)"
+  /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" > "$dir/visit.json"
+  start_door "telnet:127.0.0.1:$port"
+  run_caller "telnet:127.0.0.1:$port" "$dir/visit.json" --enter "$enter" || rfail "$backend: the caller's visit failed"
+  expect_door_end 10
+  check_files --saved "Hello.from afar"
+  echo "PASS telnet visit, $backend back end, Enter as $enter"
+  [ -n "${KEEP:-}" ] || rm -rf "$dir"
+done

@@ -1,0 +1,92 @@
+# Helpers for the end-to-end tests of a remote caller. Source this file
+# after setting bin (the door) and src (the source tree).
+#
+# remote_dir BACKEND     makes a door directory from demo/ for a DOOR.SYS
+#                        caller on COM1 (BACKEND uart or fossil); sets $dir
+# run_caller LINE SCRIPT [ARGS...]
+#                        runs the scripted caller; its output goes to
+#                        $dir/caller.out and the exit code is returned
+# wait_code FILE SECONDS waits for the door's exit code written to FILE
+# check_files [--saved TEXT]... [--maybe TEXT]
+#                        the wall and log are whole and hold exactly the
+#                        saves named (a --maybe save entirely or not at all)
+# free_port              a loopback TCP port nobody listens on
+here_remote="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+e2e_root="$(dirname "$here_remote")"
+caller_dir="$e2e_root/caller"
+caller_name="JOHN SMITH"
+
+rfail() {
+  echo "FAIL: $*" >&2
+  [ -n "${dir:-}" ] && [ -f "$dir/caller.out" ] && { echo "--- caller ---" >&2; tail -n 40 "$dir/caller.out" >&2; }
+  [ -n "${dir:-}" ] && [ -f "$dir/door.err" ] && [ -s "$dir/door.err" ] && { echo "--- door stderr ---" >&2; cat "$dir/door.err" >&2; }
+  exit 1
+}
+
+# The caller's packages come from the npm registry through the committed
+# lock file. No registry means no test: fail loudly rather than skip.
+caller_install() {
+  command -v node >/dev/null || rfail "node is not installed (scripts/deps.sh installs nodejs and npm)"
+  if [ ! -d "$caller_dir/node_modules/@xterm/headless" ] || [ ! -d "$caller_dir/node_modules/iconv-lite" ]; then
+    npm ci --prefix "$caller_dir" --no-audit --no-fund >&2 ||
+      rfail "npm ci in $caller_dir failed: the caller's packages could not be installed"
+  fi
+}
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+remote_dir() {  # $1 = uart | fossil
+  dir="$(mktemp -d /tmp/scrawl-remote-XXXXXX)"
+  cp -r "$src/demo/." "$dir/"
+  rm -rf "$dir/tools"
+  /usr/bin/python3 "$here_remote/remote_fixture.py" "$dir" "$1" "$caller_name" || rfail "fixture"
+  cp "$dir/scrawlmk.dat" "$dir/wall.before"
+  cp "$dir/scrawlmk.log" "$dir/log.before"
+}
+
+run_caller() {  # $1 = line, $2 = script, then extra caller arguments
+  local line="$1" script="$2"; shift 2
+  timeout 60 node "$caller_dir/caller.mjs" --line "$line" "$@" "$script" > "$dir/caller.out" 2>&1
+}
+
+wait_code() {  # $1 = file, $2 = seconds; prints the code
+  local limit=$(( ${2:-10} * 20 ))
+  for ((i = 0; i < limit; i++)); do
+    [ -s "$1" ] && { cat "$1"; return 0; }
+    sleep 0.05
+  done
+  echo "none"
+}
+
+# Milliseconds since the epoch, for timing a hang-up.
+now_ms() { date +%s%3N; }
+
+# The wall has 13 CR LF lines and the log is made of whole entries: name
+# padded to 25 and a space, the typed line, an empty line.
+check_files() {
+  /usr/bin/python3 "$here_remote/remote_fixture.py" --check "$dir" "$caller_name" "$@" || rfail "wall or log not as expected"
+}
+
+# Starts the door in $dir in the background, without the sysop's screen,
+# with COM1 on the line given; its exit code goes to $dir/.exit-code.
+start_door() {  # $1 = SCRAWLMARK_COM1 setting, then extra environment (NAME=VALUE)
+  local line="$1"; shift
+  rm -f "$dir/.exit-code"
+  (
+    cd "$dir"
+    code=0
+    env SCRAWLMARK_HEADLESS=1 SCRAWLMARK_COM1="$line" "$@" timeout 60 "$bin" \
+      </dev/null >"$dir/door.out" 2>"$dir/door.err" || code=$?
+    echo "$code" > "$dir/.exit-code"
+  ) &
+  door_job=$!
+}
+
+# The door ended (within $1 seconds) with exit code 0.
+expect_door_end() {  # $1 = seconds
+  local code; code="$(wait_code "$dir/.exit-code" "${1:-10}")"
+  [ "$code" = 0 ] || rfail "the door's exit code is $code"
+  wait "$door_job" 2>/dev/null || true
+}
