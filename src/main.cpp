@@ -5,6 +5,7 @@
 #include <string>
 
 #include "comm/port_layer.h"
+#include "comm/uart_driver.h"
 #include "config/control_file.h"
 #include "door/environment.h"
 #include "door/session.h"
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
   }
   // The door's own initialisations: the serial driver and port layer, then
   // the local video unit, which looks for a multitasker.
+  uartInit();
   comInit();
   detectMultitasker();
   door.programName = "Scrawlmark 1.0";

@@ -5,7 +5,7 @@
 # directory reached through an upper-cased /P path, in the case each BBS
 # writes their names.
 set -euo pipefail
-bin="$1"; src="$2"
+bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 

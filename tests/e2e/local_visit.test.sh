@@ -3,7 +3,7 @@
 # log-on, the wall, answers, typed lines with save, abort and rewrite, three
 # saves, the closing wall and the exit screen; then the files byte for byte.
 set -euo pipefail
-bin="$1"; src="$2"
+bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 
@@ -96,19 +96,16 @@ code="$(wait_exit "$dir" 10)"
 
 # The files, byte for byte: the demo's lines 4 to 13 and the three saves
 # (each in the colour its attempt drew), and three log entries.
-new_line='`%ALICE S. :     `[1-90!@#$%]'
-{
-  tr -d '\r' < "$dir/wall.before" | sed -n '4,13p' | sed 's/[][\\.*^$]/\\&/g; s/^/^/; s/$/$/'
-  echo "^${new_line}Hello wall\$"
-  echo "^${new_line}Second try\$"
-  echo "^${new_line}Third line\$"
-} > "$dir/expected.patterns"
-mapfile -t patterns < "$dir/expected.patterns"
+mapfile -t before < <(tr -d '\r' < "$dir/wall.before")
 mapfile -t got < <(tr -d '\r' < "$dir/scrawlmk.dat")
 [ "${#got[@]}" = 13 ] || fail "wall has ${#got[@]} lines"
-for i in $(seq 0 12); do
-  [[ "${got[$i]}" =~ ${patterns[$i]} ]] || fail "wall line $((i + 1)): '${got[$i]}' !~ '${patterns[$i]}'"
+for i in $(seq 0 9); do
+  [ "${got[$i]}" = "${before[$((i + 3))]}" ] || fail "wall line $((i + 1)): '${got[$i]}' is not '${before[$((i + 3))]}'"
 done
+new_line='^`%ALICE S\. :     `[1-90!@#$%]'
+[[ "${got[10]}" =~ ${new_line}Hello\ wall$ ]] || fail "wall line 11: '${got[10]}'"
+[[ "${got[11]}" =~ ${new_line}Second\ try$ ]] || fail "wall line 12: '${got[11]}'"
+[[ "${got[12]}" =~ ${new_line}Third\ line$ ]] || fail "wall line 13: '${got[12]}'"
 grep -c $'\r$' "$dir/scrawlmk.dat" | grep -qx 13 || fail "wall lines must end in CR LF"
 pad="ALICE SMITH$(printf "%14s" "")"  # padded to 25, then one more space
 printf '%s \r\nHello wall\r\n\r\n%s \r\nSecond try\r\n\r\n%s \r\nThird line\r\n\r\n' "$pad" "$pad" "$pad" > "$dir/log.expected"
