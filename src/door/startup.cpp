@@ -102,6 +102,7 @@ void startDoor(std::string_view ctlFileName) {
   comSetPorts(door.portBase, door.portIrq);
   if (!door.localMode) {
     platformTerminalGiveUpTo(platformLineDescriptor(door.comPort));
+    platformSetLineUtf8(door.comPort, door.callerCharset == callerCharsetUtf8);
     fossilPreset = door.fossilPreset;
     if (door.useFossil) {
       comSelectFossil();

@@ -61,7 +61,13 @@ uint8_t Line::takeInput() {
 
 void Line::send(uint8_t byte) {
   if (lost_) return;
-  encode(byte);
+  if (utf8_) {
+    translated_.clear();
+    encoder_.put(byte, translated_);
+    for (char c : translated_) encode(static_cast<uint8_t>(c));
+  } else {
+    encode(byte);
+  }
   if (out_.size() >= outputLimit) flushOutput();
 }
 
@@ -76,7 +82,15 @@ void Line::setModemControl(bool dtr, bool rts) {
   if (dtr) activate();
 }
 
-void Line::received(const uint8_t* data, size_t size) { in_.insert(in_.end(), data, data + size); }
+void Line::received(const uint8_t* data, size_t size) {
+  if (!utf8_) {
+    in_.insert(in_.end(), data, data + size);
+    return;
+  }
+  std::string cp437;
+  for (size_t i = 0; i < size; ++i) decoder_.put(data[i], cp437);
+  in_.insert(in_.end(), cp437.begin(), cp437.end());
+}
 
 void Line::lose() {
   lost_ = true;

@@ -12,8 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "platform/charset.h"
 #include "platform/idle.h"
 
 class Line : public IdleSource {
@@ -49,6 +51,11 @@ class Line : public IdleSource {
   void send(uint8_t byte);
   bool outputRoom() const { return out_.size() < outputLimit; }
   bool outputEmpty() const { return out_.empty(); }
+
+  // A caller whose terminal speaks UTF-8: output is translated from code
+  // page 437 and input back to it.
+  void setUtf8(bool on) { utf8_ = on; }
+  bool utf8() const { return utf8_; }
 
   void purgeInput() { in_.clear(); }
   void purgeOutput() { out_.clear(); }
@@ -106,6 +113,10 @@ class Line : public IdleSource {
 
  private:
   std::deque<uint8_t> in_;
+  bool utf8_ = false;
+  Utf8Encoder encoder_;
+  Utf8Decoder decoder_;
+  std::string translated_;
   bool lost_ = false;
   bool active_ = false;
 };

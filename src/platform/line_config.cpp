@@ -158,6 +158,10 @@ int platformLineDescriptor(uint8_t comPort) {
   return line ? line->descriptor() : -1;
 }
 
+void platformSetLineUtf8(uint8_t comPort, bool on) {
+  if (Line* line = platformSerialLine(comPort)) line->setUtf8(on);
+}
+
 void platformLinesDrain() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lineDrainLimitMs);
   std::vector<Line*> done;

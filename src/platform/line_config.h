@@ -29,6 +29,10 @@ std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& er
 // the caller's.
 int platformLineDescriptor(uint8_t comPort);
 
+// Sets the character set of the caller's line behind COM n: UTF-8 or code
+// page 437 (the default).
+void platformSetLineUtf8(uint8_t comPort, bool on);
+
 // Writes out every active line's buffered output, waiting at most
 // lineDrainLimitMs in all.
 void platformLinesDrain();
