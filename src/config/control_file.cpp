@@ -31,6 +31,7 @@ constexpr BbsTypeWord bbsTypeWords[] = {
     {"LOCAL", 1},  {"QUICK", 3},    {"PCB12", 4},  {"WWIV", 5},     {"PCB15", 6},
     {"RBBS", 7},   {"PHOENIX", 8},  {"CALLINFO", 9}, {"PCB14", 10}, {"WC30", 11},
     {"DOORSYS", 11}, {"SPITFIRE", 12}, {"2AM", 13},  {"TRIBBS", 14},
+    {"DOOR32", 16},
 };
 
 void setBbsType(ControlFields& f, const KeyLine& k) {

@@ -25,6 +25,8 @@ constexpr DropReader dropReaders[] = {
     readSfdoorsDat,   // 12 SPITFIRE
     readJumperDat,    // 13 2AM
     readTribbsSys,    // 14 TRIBBS
+    nullptr,          // 15
+    readDoor32Sys,    // 16 DOOR32
 };
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }

@@ -22,6 +22,7 @@ void readChainTxt(uint8_t bbsType, DropFields& fields);
 void readSfdoorsDat(uint8_t bbsType, DropFields& fields);
 void readJumperDat(uint8_t bbsType, DropFields& fields);
 void readTribbsSys(uint8_t bbsType, DropFields& fields);
+void readDoor32Sys(uint8_t bbsType, DropFields& fields);
 void localLogon(uint8_t bbsType, DropFields& fields);
 
 // A text drop file read once from the top. Readers ask for the lines they

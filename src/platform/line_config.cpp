@@ -37,7 +37,7 @@ void linesExitProc() {
   platformLinesRelease();
 }
 
-const char* const settingUsage = "use stdio, telnet:HOST:PORT, socket:FD or tty:PATH";
+const char* const settingUsage = "use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH";
 
 bool parseNumber(std::string_view text, long max, long& value) {
   if (text.empty() || text.size() > 9) return false;
@@ -64,23 +64,36 @@ std::unique_ptr<Line> makeTelnet(std::string_view where, std::string& error) {
   return line;
 }
 
-std::unique_ptr<Line> makeSocket(std::string_view fdText, std::string& error) {
+// The inherited socket a setting names, or -1 with the reason.
+int inheritedSocket(std::string_view fdText, std::string_view usage, std::string& error) {
   long fd = 0;
   if (!parseNumber(fdText, 1 << 20, fd)) {
-    error = "socket needs a descriptor number (socket:FD)";
-    return nullptr;
+    error = "socket needs a descriptor number (" + std::string(usage) + ")";
+    return -1;
   }
   struct stat info {};
   if (fstat(static_cast<int>(fd), &info) != 0) {
     error = "descriptor " + std::string(fdText) + " is not open";
-    return nullptr;
+    return -1;
   }
   if (!S_ISSOCK(info.st_mode)) {
     error = "descriptor " + std::string(fdText) + " is not a socket";
-    return nullptr;
+    return -1;
   }
   fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-  return std::make_unique<SocketLine>(static_cast<int>(fd));
+  return static_cast<int>(fd);
+}
+
+std::unique_ptr<Line> makeSocket(std::string_view fdText, std::string& error) {
+  const int fd = inheritedSocket(fdText, "socket:FD", error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<SocketLine>(fd);
+}
+
+std::unique_ptr<Line> makeTelnetSocket(std::string_view fdText, std::string& error) {
+  const int fd = inheritedSocket(fdText, "telnet-socket:FD", error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<TelnetLine>(fd);
 }
 
 std::unique_ptr<Line> makeTty(std::string_view path, std::string& error) {
@@ -100,6 +113,7 @@ struct LineKind {
 constexpr LineKind lineKinds[] = {
     {"telnet:", makeTelnet},
     {"socket:", makeSocket},
+    {"telnet-socket:", makeTelnetSocket},
     {"tty:", makeTty},
 };
 }  // namespace
@@ -151,6 +165,15 @@ std::string platformLinesConfigure() {
   const std::string fossilError = platformFossilInstall();
   if (firstError.empty()) firstError = fossilError;
   return firstError;
+}
+
+std::string platformUseLine(uint8_t comPort, std::string_view setting) {
+  std::string error;
+  std::unique_ptr<Line> made = platformMakeLine(setting, error);
+  if (!made) return error;
+  platformSetSerialLine(comPort, made.get());
+  configured().push_back({std::string(setting), std::move(made)});
+  return {};
 }
 
 int platformLineDescriptor(uint8_t comPort) {

@@ -6,6 +6,8 @@
 //                     (HOST may be empty for the loopback address; an IPv6
 //                     address goes in brackets)
 //   socket:FD         a connected socket inherited from the BBS
+//   telnet-socket:FD  the same, with telnet framing on a connection the BBS
+//                     already negotiated
 //   tty:PATH          a tty device with a modem, or a pty
 #include <cstdint>
 #include <memory>
@@ -20,6 +22,11 @@ class Line;
 // the text of the first bad setting, for the start-up screen. May be
 // called again (tests); the earlier lines are released.
 std::string platformLinesConfigure();
+
+// Puts the line a setting names behind COM n, in place of the configured
+// one (a drop file that hands the caller over on a descriptor). Returns ""
+// or the reason it cannot.
+std::string platformUseLine(uint8_t comPort, std::string_view setting);
 
 // Makes the line one setting names; nullptr and the reason when it cannot.
 std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& error);

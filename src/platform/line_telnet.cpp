@@ -64,6 +64,10 @@ TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& erro
   if (listenFd_ < 0) error = "cannot listen on " + where + ":" + service + ": " + std::strerror(lastErrno);
 }
 
+TelnetLine::TelnetLine(int connectedFd) : FdLine(connectedFd, connectedFd, true) {
+  telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
+}
+
 TelnetLine::~TelnetLine() {
   if (telnet_) telnet_free(telnet_);
   if (listenFd_ >= 0) close(listenFd_);

@@ -16,6 +16,9 @@ class TelnetLine : public FdLine {
   // Listens on host:port (host "" is the loopback address); on failure the
   // line is unusable and error says why.
   TelnetLine(const std::string& host, uint16_t port, std::string& error);
+  // A caller the BBS already connected and negotiated with, on an inherited
+  // socket: the door only frames its data (no negotiation of its own).
+  explicit TelnetLine(int connectedFd);
   ~TelnetLine() override;
 
   bool listening() const { return listenFd_ >= 0; }
