@@ -90,3 +90,39 @@ expect_door_end() {  # $1 = seconds
   [ "$code" = 0 ] || rfail "the door's exit code is $code"
   wait "$door_job" 2>/dev/null || true
 }
+
+# Starts the door as a Linux BBS runs a native door: the caller's TCP
+# connection on its standard input and output (socat hands over the real
+# socket), COM1 left at its default line. Exit code to $dir/.exit-code.
+start_stdio_door() {  # $1 = port, then extra environment (NAME=VALUE)
+  local port="$1"; shift
+  rm -f "$dir/.exit-code"
+  {
+    echo "cd '$dir' || exit 1"
+    echo "code=0"
+    echo "env -u SCRAWLMARK_COM1 SCRAWLMARK_HEADLESS=1 $* timeout 60 '$bin' 2>'$dir/door.err' || code=\$?"
+    echo "echo \$code > '$dir/.exit-code'"
+  } > "$dir/run.sh"
+  socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr" "SYSTEM:sh $dir/run.sh,nofork" </dev/null 2>"$dir/socat.err" &
+  door_job=$!
+}
+
+# A linked pty pair standing in for a modem link: the door takes $dir/pA
+# (tty:PATH), the caller $dir/pB. The link holds both sides open itself, so
+# the door sees the hang-up when the link ends (kill $link_pid).
+start_pty_link() {
+  rm -f "$dir/pA" "$dir/pB"
+  socat PTY,raw,echo=0,link="$dir/pA" PTY,raw,echo=0,link="$dir/pB" </dev/null 2>"$dir/socat.err" &
+  link_pid=$!
+  for _ in $(seq 1 100); do
+    [ -e "$dir/pA" ] && [ -e "$dir/pB" ] && return 0
+    sleep 0.05
+  done
+  rfail "the pty link did not come up"
+}
+
+stop_pty_link() {
+  [ -n "${link_pid:-}" ] && kill "$link_pid" 2>/dev/null && wait "$link_pid" 2>/dev/null
+  link_pid=""
+  return 0
+}
