@@ -64,7 +64,7 @@ TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& erro
   if (listenFd_ < 0) error = "cannot listen on " + where + ":" + service + ": " + std::strerror(lastErrno);
 }
 
-TelnetLine::TelnetLine(int connectedFd) : FdLine(connectedFd, connectedFd, true) {
+TelnetLine::TelnetLine(int connectedFd) : FdLine(connectedFd, connectedFd, true), inherited_(true) {
   telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
 }
 
@@ -100,6 +100,10 @@ void TelnetLine::acceptCaller() {
 }
 
 bool TelnetLine::answer() {
+  if (inherited_) {
+    takeDescriptors();
+    return connected();
+  }
   // The sysop's screen stays alive while the door waits for its caller; a
   // SIGTERM or SIGHUP ends the wait.
   while (listening() && !connected() && !platformHangupSignalled()) {
@@ -161,7 +165,9 @@ void TelnetLine::release() {
     close(listenFd_);
     listenFd_ = -1;
   }
-  if (connected()) {
+  // The BBS goes on with a caller it handed over; only a caller this door
+  // took itself is hung up.
+  if (connected() && !inherited_) {
     // FIN after the last byte; what the caller still sends is read away so
     // that the close does not reset the connection under our last output.
     shutdown(readFd_, SHUT_WR);

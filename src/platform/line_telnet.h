@@ -43,4 +43,5 @@ class TelnetLine : public FdLine {
   int listenFd_ = -1;
   telnet_t* telnet_ = nullptr;
   bool afterCr_ = false;
+  bool inherited_ = false;
 };

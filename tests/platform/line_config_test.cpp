@@ -38,9 +38,9 @@ TEST_F(LineConfig, BadSettingsSayWhatIsWrong) {
     std::string setting;
     std::string error;
   } cases[] = {
-      {"", "unknown line \"\" (use stdio, telnet:HOST:PORT, socket:FD or tty:PATH)"},
-      {"serial", "unknown line \"serial\" (use stdio, telnet:HOST:PORT, socket:FD or tty:PATH)"},
-      {"STDIO", "unknown line \"STDIO\" (use stdio, telnet:HOST:PORT, socket:FD or tty:PATH)"},
+      {"", "unknown line \"\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
+      {"serial", "unknown line \"serial\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
+      {"STDIO", "unknown line \"STDIO\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
       {"telnet:", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
       {"telnet:localhost:", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
       {"telnet::65536", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
@@ -99,7 +99,7 @@ TEST_F(LineConfig, FirstBadSettingIsReportedAndItsPortHasNoLine) {
   setenv("SCRAWLMARK_COM2", "modem", 1);
   setenv("SCRAWLMARK_COM3", "tty:/dev/null", 1);
   EXPECT_EQ(platformLinesConfigure(),
-            "SCRAWLMARK_COM2: unknown line \"modem\" (use stdio, telnet:HOST:PORT, socket:FD or tty:PATH)");
+            "SCRAWLMARK_COM2: unknown line \"modem\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)");
   EXPECT_EQ(platformSerialLine(2), nullptr);
   EXPECT_EQ(platformSerialLine(3), nullptr);
   EXPECT_NE(platformSerialLine(1), nullptr);

@@ -111,3 +111,30 @@ TEST(TelnetLineTest, PortInUseIsAClearError) {
   EXPECT_EQ(error.rfind("cannot resolve no.such.host.invalid: ", 0), 0u) << error;
 }
 }  // namespace
+
+TEST(TelnetLineTest, InheritedSocketIsFramedWithoutNegotiating) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  TelnetLine line(pair[0]);
+  line.activate();
+  ASSERT_TRUE(line.carrier());
+  // Output: IAC is doubled, and nothing but the data is sent.
+  line.send(0xFF);
+  line.send('A');
+  line.flushOutput();
+  char buffer[16];
+  pollfd out{pair[1], POLLIN, 0};
+  ASSERT_EQ(poll(&out, 1, 1000), 1);
+  ASSERT_EQ(read(pair[1], buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), std::string("\xFF\xFF" "A"));
+  // Input: commands are stripped, a doubled IAC is one 0xFF, CR NUL is CR.
+  const std::string in = std::string("\xFF\xFB\x01" "x\xFF\xFF\r", 7) + std::string(1, '\0') + "y";
+  ASSERT_EQ(write(pair[1], in.data(), in.size()), ssize_t(in.size()));
+  pollfd p{pair[0], POLLIN, 0};
+  poll(&p, 1, 1000);
+  line.service();
+  std::string got;
+  while (line.inputReady()) got.push_back(static_cast<char>(line.takeInput()));
+  EXPECT_EQ(got, "x\xFF\ry");
+  close(pair[1]);
+}
