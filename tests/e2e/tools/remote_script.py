@@ -9,9 +9,14 @@
       at the sysop's screen. The door closes the line at the end unless
       --no-hangup-wait (a pty link stays up).
 
-  remote_script.py drop-question | drop-typing | drop-save DIR > script.json
-      The caller hangs up at the Y/N question, while typing its line, or
-      right after answering S.
+  remote_script.py drop-question | drop-typing | drop-save | drop-saving DIR
+      The caller hangs up at the Y/N question, while typing its line, right
+      after answering S, or 150 ms after it (in the door's pause before the
+      save).
+
+  remote_script.py echo DIR
+      The door's echo of Y at the question and of S at the save prompt
+      reaches the caller at once, before the pause that follows it.
 """
 import json
 import os
@@ -91,9 +96,27 @@ def drop(d, where):
     elif where == "drop-save":
         steps += [{"send": "y"}, {"waitCursor": [1, 10]}, {"send": "Dropped right after S\r"},
                   {"waitCursor": [27, 13]}, {"send": "s"}]
+    elif where == "drop-saving":
+        steps += [{"send": "y"}, {"waitCursor": [1, 10]}, {"send": "Dropped while saving\r"},
+                  {"waitCursor": [27, 13]}, {"send": "s"}, {"sleep": 150}]
     elif where != "drop-question":
         sys.exit(f"unknown script {where}")
     steps.append({"hangup": True})
+    return steps
+
+
+def echo(d):
+    steps = at_question(d, "wall.before")
+    steps += [{"send": "y"}, {"waitCursor": [78, 22], "timeout": 0.3},
+              {"expectCells": {"row": 22, "col": 77, "text": "Y", "fg": 4}},
+              {"waitCursor": [1, 10]}, {"send": "Echo\r"}, {"waitCursor": [27, 13]},
+              {"send": "a"}, {"waitCursor": [28, 13], "timeout": 0.3},
+              {"expectCells": {"row": 13, "col": 27, "text": "A", "fg": 4}},
+              {"waitCursor": [77, 22]}, {"send": "y"}, {"waitCursor": [1, 10]},
+              {"send": "Echo\r"}, {"waitCursor": [27, 13]},
+              {"send": "s"}, {"waitCursor": [28, 13], "timeout": 0.3},
+              {"expectCells": {"row": 13, "col": 27, "text": "S", "fg": 4}},
+              {"waitCursor": [77, 22]}, {"send": "n"}, {"waitText": "Press A Key To Continue"}, {"send": "k"}]
     return steps
 
 
@@ -101,6 +124,8 @@ def main():
     kind, d, flags = sys.argv[1], sys.argv[2], sys.argv[3:]
     if kind == "visit":
         steps = visit(d, "--sysop-sync" in flags, "--no-hangup-wait" not in flags)
+    elif kind == "echo":
+        steps = echo(d)
     else:
         steps = drop(d, kind)
     json.dump(steps, sys.stdout, indent=1)
