@@ -27,10 +27,14 @@ rfail() {
 # lock file. No registry means no test: fail loudly rather than skip.
 caller_install() {
   command -v node >/dev/null || rfail "node is not installed (scripts/deps.sh installs nodejs and npm)"
-  if [ ! -d "$caller_dir/node_modules/@xterm/headless" ] || [ ! -d "$caller_dir/node_modules/iconv-lite" ]; then
-    npm ci --prefix "$caller_dir" --no-audit --no-fund >&2 ||
-      rfail "npm ci in $caller_dir failed: the caller's packages could not be installed"
-  fi
+  # Tests run in parallel: one installs, the others wait for it.
+  (
+    flock 9
+    if [ ! -d "$caller_dir/node_modules/@xterm/headless" ] || [ ! -d "$caller_dir/node_modules/iconv-lite" ]; then
+      npm ci --prefix "$caller_dir" --no-audit --no-fund >&2
+    fi
+  ) 9>"${TMPDIR:-/tmp}/scrawlmark-caller-install.lock" ||
+    rfail "npm ci in $caller_dir failed: the caller's packages could not be installed"
 }
 
 free_port() {

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A whole visit with a real telnet client as the caller: Debian's telnet runs
+# in a private tmux server (80x25) and connects to the door's telnet
+# listener; keys are typed into its pane and its screen is read back. The
+# client must take the door's offers (the door echoes, so the line shows
+# each key once), send Enter its own way, show the wall in its colours and
+# the prompts at their places; the save lands in the wall and the log.
+set -euo pipefail
+bin="$(realpath "$1")"; src="$(realpath "$2")"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/tools/remote_lib.sh"
+. "$here/lib/tmux.sh"
+command -v telnet >/dev/null || rfail "telnet is not installed (scripts/deps.sh installs it)"
+
+remote_dir uart
+port="$(free_port)"
+start_door "telnet:127.0.0.1:$port"
+# Connect only once the door listens: it takes a single caller.
+hexport="$(printf '%04X' "$port")"
+for _ in $(seq 1 100); do
+  grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp && break
+  sleep 0.05
+done
+grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp || rfail "the door does not listen on $port"
+
+mkdir "$dir/pane"
+tmux_start "scrawl-telnet-$$" "$dir/pane" "telnet 127.0.0.1 $port"
+
+wait_cursor() {  # $1 = "column row"
+  for _ in $(seq 1 100); do [ "$(cursor_pos)" = "$1" ] && return 0; sleep 0.1; done
+  fail "cursor never reached $1 (at $(cursor_pos))"
+}
+expect_row() {  # $1 = row, $2 = text
+  local got; got="$(screen_row "$1" | sed 's/ *$//')"
+  [ "$got" = "$2" ] || fail "row $1: expected '$2', got '$got'"
+}
+expect_wall() {  # $1 = wall file
+  local out=""
+  for _ in $(seq 1 20); do
+    out="$(screen_ansi | /usr/bin/python3 "$here/tools/compare_sysop.py" --wall "$1")" && return 0
+    sleep 0.1
+  done
+  fail "the wall on the telnet client's screen: $out"
+}
+
+wait_cursor "77 22"
+expect_wall "$dir/wall.before"
+type_text "y"
+wait_cursor "1 10"
+type_text "From a real telnetX"; send C-h; send Enter  # BS; a DEL would become "."
+wait_cursor "27 13"
+expect_row 10 "From a real telnet"
+expect_row 12 "From a real telnet"
+expect_row 13 "(S)ave (A)bort (R)eWrite [ ]"
+type_text "s"
+wait_cursor "77 22"
+expect_row 20 "JOHN S. :      From a real telnet"
+expect_wall "$dir/scrawlmk.dat"
+type_text "n"
+wait_for 'Press A Key To Continue'
+expect_row 3 "Now Returning To $(/usr/bin/python3 -c 'import sys,re; print(re.search(rb"(?im)^BBSNAME (.*?)\r?$", open(sys.argv[1],"rb").read()).group(1).decode())' "$dir/Scrawlmk.ctl")......"
+type_text "k"
+expect_door_end 10
+wait_for 'Connection closed by foreign host' 5
+tmux_stop
+check_files --saved "From a real telnet"
+echo "PASS visit with Debian's telnet client"
+[ -n "${KEEP:-}" ] || rm -rf "$dir"
