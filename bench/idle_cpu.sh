@@ -1,0 +1,95 @@
+#!/bin/bash
+# How much processor time the door uses while it waits for a key.
+#
+# Runs the built door in a private tmux server (the sysop's terminal) on a
+# copy of the demo directory, a local session: Enter at the local log-on
+# takes the sysop's name, and the door then waits at the wall screen's
+# question (cursor at column 77, row 22). Over the measuring time it reads
+# the process's user and system time from /proc/PID/stat and prints the
+# share of one processor core.
+#
+# Usage: bench/idle_cpu.sh [path/to/scrawlmark] [seconds]
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+door=${1:-$root/build/release/scrawlmark}
+seconds=${2:-10}
+target_percent=0.5
+
+if [[ ! -x $door ]]; then
+  echo "no door program at $door (build it, or give its path)" >&2
+  exit 2
+fi
+door=$(cd "$(dirname "$door")" && pwd)/$(basename "$door")
+
+work=$(mktemp -d /tmp/scrawl-idle-cpu.XXXXXX)
+server=scrawl-idle-cpu-$$
+cleanup() {
+  tmux -L "$server" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -r "$root/demo/." "$work/"
+# The door never creates its wall and log; a demo without them gets a wall
+# of its own here.
+if [[ ! -e $work/scrawlmk.dat ]]; then
+  for i in $(seq 1 13); do printf '`%%SYSOP V. :     `%sA line of the wall\r\n' $((i % 9 + 1)); done >"$work/scrawlmk.dat"
+fi
+[[ -e $work/scrawlmk.log ]] || : >"$work/scrawlmk.log"
+
+printf 'set -g status off\nset -g remain-on-exit on\n' >"$work/tmux.conf"
+tmux -L "$server" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work" "exec '$door'"
+
+# Waits until the pane satisfies a test, at most 10 seconds.
+wait_for() {
+  local what=$1 i
+  for i in $(seq 1 200); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  echo "timed out waiting for $what; the screen:" >&2
+  tmux -L "$server" capture-pane -p >&2 || true
+  exit 1
+}
+pane_shows() { tmux -L "$server" capture-pane -p | grep -q "$1"; }
+cursor_at() { [[ $(tmux -L "$server" display -p '#{cursor_x} #{cursor_y}') == "$1 $2" ]]; }
+pane_alive() { [[ $(tmux -L "$server" display -p '#{pane_dead}') == 0 ]]; }
+
+wait_for pane_shows "Local Logon"
+tmux -L "$server" send-keys Enter
+wait_for cursor_at 76 21  # column 77, row 22, counted from 0
+
+pid=$(tmux -L "$server" display -p '#{pane_pid}')
+ticks_per_second=$(getconf CLK_TCK)
+# Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks.
+# The command name (field 2) may hold spaces, so fields are counted after
+# its closing parenthesis.
+cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{print $12 + $13}'; }
+# The first field of schedstat: nanoseconds spent running, finer than ticks.
+cpu_ns() { awk '{print $1}' "/proc/$pid/schedstat" 2>/dev/null || echo ""; }
+
+ticks_before=$(cpu_ticks)
+ns_before=$(cpu_ns)
+start_ns=$(date +%s%N)
+sleep "$seconds"
+ticks_after=$(cpu_ticks)
+ns_after=$(cpu_ns)
+end_ns=$(date +%s%N)
+
+if ! pane_alive || ! cursor_at 76 21; then
+  echo "the door did not stay at the wall screen while it was measured" >&2
+  tmux -L "$server" capture-pane -p >&2
+  exit 1
+fi
+
+awk -v t0="$ticks_before" -v t1="$ticks_after" -v hz="$ticks_per_second" \
+    -v w0="$start_ns" -v w1="$end_ns" -v n0="$ns_before" -v n1="$ns_after" -v target="$target_percent" '
+BEGIN {
+  wall = (w1 - w0) / 1e9
+  share = (t1 - t0) / hz / wall * 100
+  printf "idle door, %.1f s waiting for a key: %.2f%% of one core (utime+stime %d ticks at %d Hz)\n", wall, share, t1 - t0, hz
+  if (n0 != "" && n1 != "") printf "  time on the processor (schedstat): %.1f ms, %.3f%% of one core\n", (n1 - n0) / 1e6, (n1 - n0) / 1e9 / wall * 100
+  printf "  target: under %.1f%%: %s\n", target, share < target ? "met" : "NOT met"
+}'
