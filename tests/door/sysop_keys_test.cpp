@@ -241,6 +241,14 @@ TEST_F(RemoteSysopKeysTest, CallerSeesTheEjectMessage) {
               std::string("caller\\|<13><10><13><10><27>\\[1;37m") + ejectMessage + "\\|");
 }
 
+// When the time is up the caller gets a line end and nothing more.
+TEST_F(RemoteSysopKeysTest, CallerGetsALineEndWhenTheTimeIsUp) {
+  door.minutesLeft = 5;
+  platformPushExtendedKey(scanF8);
+  uint8_t key = 0;
+  EXPECT_EXIT(endOf([&] { doorGetKey(key); }), ::testing::ExitedWithCode(0), "caller\\|<13><10>\\|");
+}
+
 // The status row and the help line are the sysop's alone.
 TEST_F(RemoteSysopKeysTest, CallerNeverSeesTheStatusRowOrTheHelp) {
   doorUpdateStatus();
