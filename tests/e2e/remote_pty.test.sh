@@ -4,7 +4,8 @@
 # a modem), the caller, a headless terminal emulator, opens the other. With
 # the built-in serial driver the door runs in a private tmux server as the
 # sysop's screen, and that screen is compared cell by cell with the
-# caller's; the FOSSIL run is headless.
+# caller's; the FOSSIL run is headless. Last, a caller who hangs up at the
+# question: the sysop's screen tells so and the door ends with exit code 0.
 set -euo pipefail
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -59,3 +60,21 @@ for backend in uart fossil; do
   echo "PASS pty visit, $backend back end$([ "$backend" = uart ] && echo ", sysop's screen the same")"
   [ -n "${KEEP:-}" ] || rm -rf "$dir"
 done
+
+remote_dir uart
+start_pty_link
+# The door's last words stay on the pane only without the alternate screen,
+# which must be off before the door starts.
+tmux_start "scrawl-remote-drop-$$" "$dir" "sleep 0.3; SCRAWLMARK_COM1=tty:$dir/pA $bin"
+trap cleanup EXIT
+tmux -L "$TMUX_NAME" set-option -g alternate-screen off
+/usr/bin/python3 "$here/tools/remote_script.py" drop-question "$dir" > "$dir/drop.json"
+run_caller "tty:$dir/pB" "$dir/drop.json" --hangup-pid "$link_pid" || rfail "the caller failed before its hang-up"
+code="$(wait_exit "$dir" 5)"
+[ "$code" = 0 ] || rfail "the door's exit code after the hang-up is $code"
+wait_for '^Carrier Dropped, returning to BBS\.' 2
+tmux_stop; TMUX_NAME=""
+link_pid=""
+check_files
+echo "PASS pty hang-up at the question, shown on the sysop's screen"
+[ -n "${KEEP:-}" ] || rm -rf "$dir"
