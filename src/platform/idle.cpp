@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/pc_hardware.h"
+
 
 namespace {
 std::vector<IdleSource*>& sources() {
@@ -25,6 +27,9 @@ void platformRemoveIdleSource(IdleSource* source) {
 }
 
 void platformFlushAll() {
+  // Bytes still in a serial driver's ring or a UART's holding register go
+  // out with the rest: a caller must see an echo before the door pauses.
+  platformHardwareSettle();
   // Copy: a source may remove itself (a line that lost its peer).
   const std::vector<IdleSource*> list = sources();
   for (IdleSource* s : list) s->flushOutput();

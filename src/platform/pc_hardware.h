@@ -42,6 +42,10 @@ void platformServiceHardware();
 // The lines call it after taking input in.
 bool platformHardwareTick();
 
+// Runs the hardware until no byte moves any more (bounded), so that what a
+// driver queued has reached its line before the lines are flushed.
+void platformHardwareSettle();
+
 // A device on the port bus (the interrupt controllers, the UARTs, or a
 // test's own). Ports are passed as full addresses.
 class PortDevice {

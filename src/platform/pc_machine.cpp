@@ -195,6 +195,14 @@ bool platformHardwareTick() {
   return moved;
 }
 
+void platformHardwareSettle() {
+  // Enough steps for both rings of a port and then some; a line that holds
+  // clear-to-send low stops the flow earlier.
+  constexpr int maxSteps = 1 << 16;
+  for (int i = 0; i < maxSteps && platformHardwareTick(); ++i) {
+  }
+}
+
 void platformServiceHardware() {
   Machine& m = machine();
   if (platformHardwareTick()) {

@@ -1,13 +1,10 @@
 #!/usr/bin/env bash
-# Reproduces a fault of the built-in serial driver's path: the door echoes a
-# caller's answer (Y at the question, A or S at the save prompt) and then
-# pauses 444 ms; the echo must reach the caller before the pause, as it does
-# through the FOSSIL driver. Run: echo_before_delay.sh DOOR SOURCE-DIR.
-# Exit code 0 when both back ends pass. Meant to become remote_echo.test.sh
-# once the fault is mended.
+# The door echoes a caller's answer (Y at the question, A or S at the save
+# prompt) and then pauses 444 ms; the echo must reach the caller before the
+# pause, through the built-in serial driver as through the FOSSIL driver.
 set -euo pipefail
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-. "$(cd "$(dirname "$0")" && pwd)/remote_lib.sh"
+. "$(cd "$(dirname "$0")" && pwd)/tools/remote_lib.sh"
 caller_install
 status=0
 for backend in fossil uart; do
