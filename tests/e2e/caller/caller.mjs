@@ -10,6 +10,12 @@
 // The script is a JSON array of steps, each an object with one action key:
 //   {"waitText": "regex", "timeout": 10}    until the screen matches
 //   {"waitCursor": [col, row]}              until the cursor stands there
+//   {"sawCursor": [col, row], "left": {"ch", "fg"}}
+//                                           the cursor stood there after some
+//                                           piece of output since the last
+//                                           send, with that cell to its left
+//                                           (what arrives apart is seen
+//                                           apart: no race with the polling)
 //   {"send": "keys"}                        bytes to the door ("\r" is Enter)
 //   {"sleep": ms}
 //   {"expectRow": [row, "text"]}            the row's text, right-trimmed
@@ -213,11 +219,16 @@ class Screen {
     this.rows = rows;
     this.term = new Terminal({ cols: 80, rows, allowProposedApi: true, scrollback: 0 });
     this.bytes = 0;
+    this.seen = [];  // cursor after each piece of output since the last send
   }
 
   feed(buf) {
     this.bytes += buf.length;
-    this.term.write(iconv.decode(buf, 'cp437'));
+    this.term.write(iconv.decode(buf, 'cp437'), () => {
+      const [x, y] = this.cursor();
+      const left = x > 1 ? this.cell(x - 1, y) : { ch: '', fg: -1 };
+      this.seen.push({ x, y, ch: left.ch, fg: left.fg });
+    });
   }
 
   // Resolves once everything fed so far has been parsed.
@@ -354,7 +365,18 @@ async function main() {
       const [x, y] = step.waitCursor;
       const ok = await waitUntil(() => { const c = screen.cursor(); return c[0] === x && c[1] === y; }, timeout);
       if (!ok) await fail(n, step, 'cursor never got there');
+    } else if ('sawCursor' in step) {
+      const [x, y] = step.sawCursor;
+      const left = step.left || {};
+      const match = (c) => c.x === x && c.y === y && (left.ch === undefined || c.ch === left.ch) &&
+                           (left.fg === undefined || c.fg === left.fg);
+      const ok = await waitUntil(() => screen.seen.some(match), timeout);
+      if (!ok) {
+        const list = screen.seen.map((c) => `${c.x},${c.y} after '${c.ch}' fg ${c.fg}`).join('; ');
+        await fail(n, step, `the cursor was seen at: ${list || 'nowhere'}`);
+      }
     } else if ('send' in step) {
+      screen.seen = [];
       if (conn.closed) await fail(n, step, `the line is closed (by the ${conn.closedBy})`);
       const bytes = [];
       for (const b of iconv.encode(step.send, 'cp437')) {

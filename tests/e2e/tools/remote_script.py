@@ -106,16 +106,15 @@ def drop(d, where):
 
 
 def echo(d):
+    # Each echo must be seen on its own, in red, before the pause ends and
+    # the next screen comes.
     steps = at_question(d, "wall.before")
-    steps += [{"send": "y"}, {"waitCursor": [78, 22], "timeout": 0.3},
-              {"expectCells": {"row": 22, "col": 77, "text": "Y", "fg": 4}},
+    steps += [{"send": "y"}, {"sawCursor": [78, 22], "left": {"ch": "Y", "fg": 4}},
               {"waitCursor": [1, 10]}, {"send": "Echo\r"}, {"waitCursor": [27, 13]},
-              {"send": "a"}, {"waitCursor": [28, 13], "timeout": 0.3},
-              {"expectCells": {"row": 13, "col": 27, "text": "A", "fg": 4}},
+              {"send": "a"}, {"sawCursor": [28, 13], "left": {"ch": "A", "fg": 4}},
               {"waitCursor": [77, 22]}, {"send": "y"}, {"waitCursor": [1, 10]},
               {"send": "Echo\r"}, {"waitCursor": [27, 13]},
-              {"send": "s"}, {"waitCursor": [28, 13], "timeout": 0.3},
-              {"expectCells": {"row": 13, "col": 27, "text": "S", "fg": 4}},
+              {"send": "s"}, {"sawCursor": [28, 13], "left": {"ch": "S", "fg": 4}},
               {"waitCursor": [77, 22]}, {"send": "n"}, {"waitText": "Press A Key To Continue"}, {"send": "k"}]
     return steps
 
