@@ -4,15 +4,19 @@
 # listener; keys are typed into its pane and its screen is read back. The
 # client must take the door's offers (the door echoes, so the line shows
 # each key once), send Enter its own way, show the wall in its colours and
-# the prompts at their places; the save lands in the wall and the log.
+# the prompts at their places; the save lands in the wall and the log. The
+# pane is a UTF-8 terminal, so the door translates its code page 437 for it
+# (CHARSET UTF8): the screen file's frames show as box drawing.
 set -euo pipefail
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/tools/remote_lib.sh"
 . "$here/lib/tmux.sh"
 command -v telnet >/dev/null || rfail "telnet is not installed (scripts/deps.sh installs it)"
+caller_install
 
 remote_dir uart
+printf 'CHARSET UTF8\r\n' >> "$dir/Scrawlmk.ctl"
 port="$(free_port)"
 start_door "telnet:127.0.0.1:$port"
 # Connect only once the door listens: it takes a single caller.
@@ -45,6 +49,14 @@ expect_wall() {  # $1 = wall file
 
 wait_cursor "77 22"
 expect_wall "$dir/wall.before"
+# The rows above and below the wall come from the screen file alone: they
+# show what a terminal emulator shows for the section's bytes in code page
+# 437, box drawing and all.
+/usr/bin/python3 "$here/tools/remote_script.py" section "$dir/ansi.dat" 1 > "$dir/section1.bin"
+node "$caller_dir/caller.mjs" --replay "$dir/section1.bin" --rows 25 > "$dir/section1.txt"
+for row in 1 2 3 4 5 6 7 21 23 24; do
+  expect_row "$row" "$(sed -n "${row}p" "$dir/section1.txt" | sed 's/ *$//')"
+done
 type_text "y"
 wait_cursor "1 10"
 type_text "From a real telnetX"; send C-h; send Enter  # BS; a DEL would become "."

@@ -6,6 +6,9 @@
 //
 //   node caller.mjs --line tty:PATH | tcp:HOST:PORT | telnet:HOST:PORT
 //                   [--rows 24] [--enter cr|crlf|crnul] SCRIPT.json
+//   node caller.mjs --replay FILE [--rows 24]
+//                   feeds a file of the door's bytes to the screen and prints
+//                   its rows, for a test's expected screen
 //
 // The script is a JSON array of steps, each an object with one action key:
 //   {"waitText": "regex", "timeout": 10}    until the screen matches
@@ -54,17 +57,18 @@ const ansiToPc = [0, 4, 2, 6, 1, 5, 3, 7];
 const codeChars = '1234567890!@#$%';
 
 function parseArgs(argv) {
-  const opts = { rows: 24, enter: null, line: null, script: null, hangupPid: 0 };
+  const opts = { rows: 24, enter: null, line: null, script: null, hangupPid: 0, replay: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--line') opts.line = argv[++i];
     else if (a === '--rows') opts.rows = Number(argv[++i]);
     else if (a === '--enter') opts.enter = argv[++i];
     else if (a === '--hangup-pid') opts.hangupPid = Number(argv[++i]);
+    else if (a === '--replay') opts.replay = argv[++i];
     else if (!opts.script) opts.script = a;
     else throw new Error(`unexpected argument ${a}`);
   }
-  if (!opts.line || !opts.script) {
+  if (!opts.replay && (!opts.line || !opts.script)) {
     throw new Error('usage: caller.mjs --line tty:PATH|tcp:HOST:PORT|telnet:HOST:PORT [--rows N] [--enter cr|crlf|crnul] SCRIPT.json');
   }
   return opts;
@@ -305,6 +309,13 @@ function describe(step) { return JSON.stringify(step).slice(0, 140); }
 
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
+  if (opts.replay) {
+    const screen = new Screen(opts.rows);
+    screen.feed(fs.readFileSync(opts.replay));
+    await screen.settle();
+    for (let r = 1; r <= opts.rows; r++) console.log(screen.rowText(r));
+    process.exit(0);
+  }
   const steps = JSON.parse(fs.readFileSync(opts.script, 'utf8'));
   const screen = new Screen(opts.rows);
   const conn = await connect(opts.line, (d) => screen.feed(d), opts.hangupPid);

@@ -14,6 +14,9 @@
       after answering S, or 150 ms after it (in the door's pause before the
       save).
 
+  remote_script.py section FILE MARKER > bytes
+      The bytes that the door sends for one section of a screen file.
+
   remote_script.py echo DIR
       The door's echo of Y at the question and of S at the save prompt
       reaches the caller at once, before the pause that follows it.
@@ -119,7 +122,25 @@ def echo(d):
     return steps
 
 
+def section(path, marker):
+    # The first run of lines carrying the marker, markers dropped, line ends
+    # kept, up to a Ctrl-Z.
+    with open(path, "rb") as f:
+        data = f.read().split(b"\x1a")[0]
+    out, inside = b"", False
+    for line in data.splitlines(keepends=True):
+        if line[:1] == marker.encode():
+            inside = True
+            out += line[1:]
+        elif inside:
+            break
+    return out
+
+
 def main():
+    if sys.argv[1] == "section":
+        sys.stdout.buffer.write(section(sys.argv[2], sys.argv[3]))
+        return
     kind, d, flags = sys.argv[1], sys.argv[2], sys.argv[3:]
     if kind == "visit":
         steps = visit(d, "--sysop-sync" in flags, "--no-hangup-wait" not in flags)
