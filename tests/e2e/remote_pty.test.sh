@@ -13,7 +13,13 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 caller_install
 
-cleanup() { stop_pty_link; [ -n "${TMUX_NAME:-}" ] && tmux_stop; return 0; }
+caller_job=""
+cleanup() {
+  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
+  stop_pty_link
+  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
+  return 0
+}
 trap cleanup EXIT
 
 # The sysop's side: the door in an 80x25 tmux pane, its screen read back.
@@ -21,8 +27,11 @@ visit_with_sysop() {
   tmux_start "scrawl-remote-$$" "$dir" "SCRAWLMARK_COM1=tty:$dir/pA $bin"
   trap cleanup EXIT  # tmux_start set its own
   /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" --sysop-sync --no-hangup-wait > "$dir/visit.json"
-  run_caller "tty:$dir/pB" "$dir/visit.json" --hangup-pid "$link_pid" &
-  local caller_job=$!
+  # Started here rather than through run_caller so that $! is the caller's
+  # own time limit, which passes a kill on to it.
+  timeout 60 node "$caller_dir/caller.mjs" --line "tty:$dir/pB" --hangup-pid "$link_pid" "$dir/visit.json" \
+    > "$dir/caller.out" 2>&1 &
+  caller_job=$!
   for _ in $(seq 1 300); do [ -e "$dir/caller.screen.json" ] && break; sleep 0.05; done
   [ -e "$dir/caller.screen.json" ] || { wait "$caller_job" || true; rfail "the caller never reached the wall after its save"; }
   # The sysop's screen follows the same output; give it a moment to settle.
@@ -38,7 +47,8 @@ visit_with_sysop() {
   [ "$(cursor_pos)" = "77 22" ] || rfail "the sysop's cursor is at $(cursor_pos), not at the question"
   screen_row 25 | grep -q '^JOHN SMITH' || rfail "status line: $(screen_row 25)"
   touch "$dir/sysop.done"
-  wait "$caller_job" || rfail "the caller's visit failed"
+  wait "$caller_job" || { caller_job=""; rfail "the caller's visit failed"; }
+  caller_job=""
   local code; code="$(wait_exit "$dir" 10)"
   [ "$code" = 0 ] || rfail "the door's exit code is $code"
   tmux_stop; TMUX_NAME=""

@@ -126,7 +126,9 @@ start_pty_link() {
 }
 
 stop_pty_link() {
-  [ -n "${link_pid:-}" ] && kill "$link_pid" 2>/dev/null && wait "$link_pid" 2>/dev/null
+  if [ -n "${link_pid:-}" ]; then
+    kill "$link_pid" 2>/dev/null || true
+    wait "$link_pid" 2>/dev/null || true
+  fi
   link_pid=""
-  return 0
 }
