@@ -152,14 +152,14 @@ class TelnetClient {
 
 // A connection to the door: delivers bytes to onData, takes bytes with
 // write(), can be hung up, and tells when the door closed it.
-async function connect(spec, onData, hangupPid) {
+async function connect(setting, onData, hangupPid) {
   const conn = { closed: false, closedBy: null, write: null, hangup: null };
   const farClosed = (why) => {
     if (!conn.closed) { conn.closed = true; conn.closedBy = why; }
   };
-  const colon = spec.indexOf(':');
-  const kind = spec.slice(0, colon);
-  const rest = spec.slice(colon + 1);
+  const colon = setting.indexOf(':');
+  const kind = setting.slice(0, colon);
+  const rest = setting.slice(colon + 1);
   if (kind === 'tty') {
     const fd = fs.openSync(rest, fs.constants.O_RDWR | fs.constants.O_NOCTTY);
     const input = new tty.ReadStream(fd);
@@ -185,7 +185,7 @@ async function connect(spec, onData, hangupPid) {
     };
     return conn;
   }
-  if (kind !== 'tcp' && kind !== 'telnet') throw new Error(`unknown line ${spec}`);
+  if (kind !== 'tcp' && kind !== 'telnet') throw new Error(`unknown line ${setting}`);
   const sep = rest.lastIndexOf(':');
   const host = rest.slice(0, sep);
   const port = Number(rest.slice(sep + 1));
