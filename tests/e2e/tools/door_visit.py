@@ -1,0 +1,179 @@
+"""A caller's visit of the door over stdio, for the end-to-end drivers: the
+door runs headless with COM1 on its standard input and output (as Linux BBS
+software hands a caller to a native door), the caller's keys go in through
+a pipe, and everything the door sends is collected, with the time each
+piece arrived, by a reader thread (so the door never waits on a full pipe).
+
+Also makes the door directory: the demo's screen file, a control file for
+DOOR.SYS and a DOOR.SYS that names COM1."""
+import os
+import shutil
+import signal
+import subprocess
+import threading
+import time
+
+# What the door sends when it waits at each of its questions: the cursor
+# goes to the answer's place.
+WALL_PROMPT = b"\x1b[22;77f"   # add a line? (Y/N)
+EDIT_LINE = b"\x1b[10;1f"      # the line to type
+SAVE_PROMPT = b"\x1b[13;27f"   # (S)ave (A)bort (R)eWrite
+CLOSING = b"nter"              # the closing wall's <Enter>
+RETURNING = b"eturning"        # the exit screen
+
+# RIP detection sends its query and reads up to 14 bytes of an answer;
+# answering with 14 bytes that are no RIP answer spares the wait of more
+# than a second for a terminal that does not answer.
+RIP_QUERY = b"\x1b[!"
+NO_RIP = b"x" * 14
+
+
+def dos_lines(lines):
+    return b"".join(l.encode("latin-1") + b"\r\n" for l in lines)
+
+
+def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status="ON"):
+    os.makedirs(path, exist_ok=True)
+    shutil.copy(os.path.join(src, "demo", "ansi.dat"), path)
+    with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
+        f.write(dos_lines(["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]))
+    door_sys = [""] * 20
+    door_sys[0] = "COM1:"
+    door_sys[4] = "38400"
+    door_sys[9] = first + " " + last
+    door_sys[14] = "100"
+    door_sys[18] = "60"
+    door_sys[19] = "GR"
+    with open(os.path.join(path, "DOOR.SYS"), "wb") as f:
+        f.write(dos_lines(door_sys))
+    if wall_lines is None:
+        wall_lines = ["`7seed line %d" % i for i in range(1, 14)]
+    with open(os.path.join(path, "scrawlmk.dat"), "wb") as f:
+        f.write(dos_lines(wall_lines))
+    open(os.path.join(path, "scrawlmk.log"), "wb").close()
+
+
+class Door:
+    def __init__(self, binary, cwd, env=None, args=(), prefix=()):
+        """prefix: a program the door runs under (strace and its options)."""
+        full_env = dict(os.environ, SCRAWLMARK_COM1="stdio", SCRAWLMARK_HEADLESS="1")
+        full_env.update(env or {})
+        self.proc = subprocess.Popen([*prefix, binary, *args], cwd=cwd, env=full_env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.out = bytearray()
+        self.times = []  # (end offset in out, arrival time)
+        self.closed = False
+        self.cond = threading.Condition()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.rusage = None
+        self.status = None
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            now = time.monotonic()
+            with self.cond:
+                if not chunk:
+                    self.closed = True
+                    self.cond.notify_all()
+                    return
+                self.out += chunk
+                self.times.append((len(self.out), now))
+                self.cond.notify_all()
+
+    def send(self, data):
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+            return True
+        except (BrokenPipeError, ValueError):
+            return False
+
+    def size(self):
+        with self.cond:
+            return len(self.out)
+
+    def wait_for(self, marker, start=0, timeout=20):
+        """Index just past the first marker at or after start; raises on timeout."""
+        end = time.monotonic() + timeout
+        with self.cond:
+            while True:
+                i = self.out.find(marker, start)
+                if i >= 0:
+                    return i + len(marker)
+                left = end - time.monotonic()
+                if self.closed or left <= 0:
+                    raise TimeoutError("door never sent %r (%s); last output %r" %
+                                       (marker, "output closed" if self.closed else "timed out",
+                                        bytes(self.out[-200:])))
+                self.cond.wait(left)
+
+    def arrival(self, index):
+        """When the byte at index arrived."""
+        with self.cond:
+            for end, t in self.times:
+                if end > index:
+                    return t
+        return None
+
+    def kill(self):
+        # Not Popen.kill: it reaps the child, and finish() wants its rusage.
+        # A door run under a tracer is the tracer's child: it goes first.
+        if self.status is None:
+            for pid in self._children() + [self.proc.pid]:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+    def _children(self):
+        try:
+            with open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)) as f:
+                return [int(x) for x in f.read().split()]
+        except OSError:
+            return []
+
+    def finish(self, timeout=20):
+        """Waits for the door to end; its exit status (negative: killed by
+        that signal) and its resource usage (ru_maxrss in KiB)."""
+        if self.status is not None:
+            return self.status, self.rusage
+        end = time.monotonic() + timeout
+        while True:
+            pid, status, rusage = os.wait4(self.proc.pid, os.WNOHANG)
+            if pid == self.proc.pid:
+                break
+            if time.monotonic() > end:
+                self.kill()
+                pid, status, rusage = os.wait4(self.proc.pid, 0)
+                break
+            time.sleep(0.01)
+        self.proc.returncode = os.waitstatus_to_exitcode(status)
+        self.status, self.rusage = self.proc.returncode, rusage
+        self.reader.join(5)
+        try:
+            self.proc.stdin.close()
+        except (BrokenPipeError, OSError):
+            pass
+        self.stderr = self.proc.stderr.read()
+        return self.status, rusage
+
+    # Steps of a visit.
+    def reach_wall(self, start=0):
+        """From the start: answers the RIP query, waits for the wall prompt."""
+        at = self.wait_for(RIP_QUERY, start)
+        self.send(NO_RIP)
+        return self.wait_for(WALL_PROMPT, at)
+
+    def type_line(self, text, start):
+        """At the wall prompt (after start): Y, the line, Enter; returns the
+        index after the save prompt."""
+        self.send(b"y")
+        at = self.wait_for(EDIT_LINE, start)
+        self.send(text + b"\r")
+        return self.wait_for(SAVE_PROMPT, at)
