@@ -10,17 +10,19 @@ import sys
 NAMES = ["black", "red", "green", "yellow", "blue", "magenta", "cyan", "white"]
 
 
-def cells(line):
-    fg, bg, bold, blink = 7, 0, False, False
-    out = []
-    for part in re.split(r"(\x1b\[[0-9;]*m)", line):
+def rows(text):
+    """Cells of every row. capture-pane -e carries attributes from one row to
+    the next, so the whole capture is read as one stream."""
+    fg, bg, bold, bright, blink = 7, 0, False, False, False
+    out = [[]]
+    for part in re.split(r"(\x1b\[[0-9;]*m)", text):
         if part.startswith("\x1b["):
             params = [int(p) if p else 0 for p in part[2:-1].split(";")] or [0]
             i = 0
             while i < len(params):
                 p = params[i]
                 if p == 0:
-                    fg, bg, bold, blink = 7, 0, False, False
+                    fg, bg, bold, bright, blink = 7, 0, False, False, False
                 elif p == 1:
                     bold = True
                 elif p == 22:
@@ -30,36 +32,39 @@ def cells(line):
                 elif p == 25:
                     blink = False
                 elif 30 <= p <= 37:
-                    fg = p - 30
+                    fg, bright = p - 30, False
                 elif p == 39:
-                    fg = 7
+                    fg, bright = 7, False
                 elif 40 <= p <= 47:
                     bg = p - 40
                 elif p == 49:
                     bg = 0
                 elif 90 <= p <= 97:
-                    fg, bold = p - 90, True
+                    fg, bright = p - 90, True
                 elif 100 <= p <= 107:
                     bg = p - 100
                 elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
                     n = params[i + 2]
                     if p == 38:
-                        fg, bold = (n, bold) if n < 8 else (n - 8, True)
+                        fg, bright = (n, False) if n < 8 else (n - 8, True)
                     else:
                         bg = n % 8
                     i += 2
                 i += 1
         else:
             for ch in part:
-                out.append((ch, fg, bg, bold, blink))
+                if ch == "\n":
+                    out.append([])
+                else:
+                    out[-1].append((ch, fg, bg, bold or bright, blink))
     return out
 
 
 def main():
     row = int(sys.argv[1])
-    lines = sys.stdin.read().split("\n")
-    line = lines[row - 1] if row - 1 < len(lines) else ""
-    for col, (ch, fg, bg, bold, blink) in enumerate(cells(line), start=1):
+    all_rows = rows(sys.stdin.read())
+    line = all_rows[row - 1] if row - 1 < len(all_rows) else []
+    for col, (ch, fg, bg, bold, blink) in enumerate(line, start=1):
         print(col, ch, ("bright-" if bold else "") + NAMES[fg], NAMES[bg], "blink" if blink else "-")
 
 
