@@ -79,7 +79,7 @@ def utf8_chat(d):
               {"waitText": r"^ The SYSOP wants to chat", "timeout": 10},
               {"waitCursor": [2, 20]},
               {"expectCells": {"row": 19, "col": 1, "text": CHAT_BANNER, "fg": 0, "bg": 6}},
-              {"expectCells": {"row": 19, "col": 60, "text": " " * 21, "bg": 6}},
+              {"expectCells": {"row": 19, "col": 56, "text": " " * 25, "bg": 6}},
               {"expectCells": {"row": 20, "col": 1, "text": "\u00bb", "fg": 7, "bg": 0}},
               {"send": CHAT_CALLER + "\r"},
               {"waitCursor": [2, 21]},
