@@ -94,10 +94,10 @@ def visit_until_saved(door, text):
     return door.wait_for(b"S", at) - 1
 
 
-def one_run(binary, workdir, text, kill_after, stats, prefix=()):
+def one_run(binary, workdir, text, kill_after, stats, prefix=(), prefix_kills=False):
     """One visit; kill_after is seconds after the S key, or None for a visit
-    that is not killed by the clock (under a prefix that kills it, or not at
-    all). Returns how long after the key the save completed (None when it
+    that is not killed by the clock (prefix_kills: the program it runs
+    under kills it). Returns how long after the key the save completed (None when it
     did not)."""
     before_wall = read(os.path.join(workdir, "scrawlmk.dat"))
     before_log = read(os.path.join(workdir, "scrawlmk.log"))
@@ -112,12 +112,16 @@ def one_run(binary, workdir, text, kill_after, stats, prefix=()):
             if delay > 0:
                 time.sleep(delay)
             door.kill()
-        else:
+        elif prefix_kills:
+            # The injected kill comes at the latest when the next screen
+            # opens the wall, before it shows anything.
             try:
                 door.wait_for(door_visit.WALL_PROMPT, at)
+                raise Failure("the door under %s was not killed during its save" % " ".join(prefix))
             except TimeoutError:
-                if not prefix:
-                    raise
+                pass
+        else:
+            door.wait_for(door_visit.WALL_PROMPT, at)
     finally:
         door.kill()
         door.finish()
@@ -256,13 +260,15 @@ def main():
                                       stats["temp left"]))
 
     if shutil.which("strace") and not errors:
-        points = save_syscalls(a.binary, dirs[0], b"traced visit")
         # The numbers count from the door's start, so every visit must start
-        # as this one did: from the same files (a tempfile.dat makes the
-        # door look for other names). Each point's visit starts from a
-        # fresh copy of the directory the listing ran in.
+        # as the listing did, from the same files (a tempfile.dat left by a
+        # kill changes the calls a save makes): each starts from a fresh
+        # copy of one template directory.
         template = os.path.join(base, "template")
         shutil.copytree(dirs[0], template)
+        listing = os.path.join(base, "listing")
+        shutil.copytree(template, listing)
+        points = save_syscalls(a.binary, listing, b"traced visit")
         pstats = {"lock": threading.Lock(), "saved": 0, "logged only": 0, "unchanged": 0, "temp left": 0}
 
         def traced(j):
@@ -273,7 +279,7 @@ def main():
                     shutil.copytree(template, d)
                     inject = "inject=%s:signal=KILL:when=%d" % (name, number)
                     one_run(a.binary, d, b"traced visit", None, pstats,
-                            ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", inject])
+                            ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", inject], True)
                     shutil.rmtree(d)
             except (Failure, TimeoutError) as e:
                 errors.append("syscall kill %s: %s" % (points[n], e))

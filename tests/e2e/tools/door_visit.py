@@ -9,6 +9,7 @@ DOOR.SYS and a DOOR.SYS that names COM1."""
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import threading
 import time
@@ -53,13 +54,41 @@ def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status
     open(os.path.join(path, "scrawlmk.log"), "wb").close()
 
 
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def connect_when_listening(port, timeout=10):
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            return socket.create_connection(("127.0.0.1", port))
+        except OSError:
+            if time.monotonic() > end:
+                raise
+            time.sleep(0.02)
+
+
 class Door:
-    def __init__(self, binary, cwd, env=None, args=(), prefix=()):
-        """prefix: a program the door runs under (strace and its options)."""
+    def __init__(self, binary, cwd, env=None, args=(), prefix=(), telnet_port=None):
+        """prefix: a program the door runs under (strace and its options).
+        telnet_port: COM1 is a telnet listener on that loopback port, and the
+        caller a client socket, instead of the door's stdio."""
         full_env = dict(os.environ, SCRAWLMARK_COM1="stdio", SCRAWLMARK_HEADLESS="1")
+        if telnet_port is not None:
+            full_env["SCRAWLMARK_COM1"] = "telnet:127.0.0.1:%d" % telnet_port
         full_env.update(env or {})
-        self.proc = subprocess.Popen([*prefix, binary, *args], cwd=cwd, env=full_env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        stdio = subprocess.PIPE if telnet_port is None else subprocess.DEVNULL
+        self.proc = subprocess.Popen([*prefix, binary, *args], cwd=cwd, env=full_env, stdin=stdio,
+                                     stdout=stdio, stderr=subprocess.PIPE)
+        self.sock = None
+        if telnet_port is None:
+            self.in_fd, self.out_fd = self.proc.stdout.fileno(), self.proc.stdin.fileno()
+        else:
+            self.sock = connect_when_listening(telnet_port)
+            self.in_fd = self.out_fd = self.sock.fileno()
         self.out = bytearray()
         self.times = []  # (end offset in out, arrival time)
         self.closed = False
@@ -70,7 +99,7 @@ class Door:
         self.status = None
 
     def _read(self):
-        fd = self.proc.stdout.fileno()
+        fd = self.in_fd
         while True:
             try:
                 chunk = os.read(fd, 65536)
@@ -87,12 +116,23 @@ class Door:
                 self.cond.notify_all()
 
     def send(self, data):
+        """Writes all of data (waiting while the door does not read);
+        False once the door's side is gone."""
+        view = memoryview(data)
         try:
-            self.proc.stdin.write(data)
-            self.proc.stdin.flush()
+            while view:
+                n = os.write(self.out_fd, view)
+                view = view[n:]
             return True
-        except (BrokenPipeError, ValueError):
+        except OSError:
             return False
+
+    def hang_up(self):
+        """The caller goes: the socket closes, or the door's stdin ends."""
+        if self.sock is not None:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        else:
+            self.proc.stdin.close()
 
     def size(self):
         with self.cond:
@@ -155,9 +195,12 @@ class Door:
             time.sleep(0.01)
         self.proc.returncode = os.waitstatus_to_exitcode(status)
         self.status, self.rusage = self.proc.returncode, rusage
+        if self.sock is not None:
+            self.sock.close()
         self.reader.join(5)
         try:
-            self.proc.stdin.close()
+            if self.proc.stdin:
+                self.proc.stdin.close()
         except (BrokenPipeError, OSError):
             pass
         self.stderr = self.proc.stderr.read()
