@@ -24,9 +24,21 @@ fi
 door=$(cd "$(dirname "$door")" && pwd)/$(basename "$door")
 
 work=$(mktemp -d /tmp/scrawl-idle-cpu.XXXXXX)
-server=scrawl-idle-cpu-$$
+socket=$work/tmux.sock
+pid=
+# A local session has no carrier to lose, so the hang-up that closing tmux
+# sends goes unnoticed: the door is ended the sysop's way (F10), and killed
+# only if it is still there after that.
 cleanup() {
-  tmux -L "$server" kill-server 2>/dev/null || true
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    tmux -S "$socket" send-keys F10 2>/dev/null || true
+    for _ in $(seq 1 40); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -40,7 +52,7 @@ fi
 [[ -e $work/scrawlmk.log ]] || : >"$work/scrawlmk.log"
 
 printf 'set -g status off\nset -g remain-on-exit on\n' >"$work/tmux.conf"
-tmux -L "$server" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work" "exec '$door'"
+tmux -S "$socket" -f "$work/tmux.conf" new-session -d -x 80 -y 25 -c "$work" "exec '$door'"
 
 # Waits until the pane satisfies a test, at most 10 seconds.
 wait_for() {
@@ -50,18 +62,17 @@ wait_for() {
     sleep 0.05
   done
   echo "timed out waiting for $what; the screen:" >&2
-  tmux -L "$server" capture-pane -p >&2 || true
+  tmux -S "$socket" capture-pane -p >&2 || true
   exit 1
 }
-pane_shows() { tmux -L "$server" capture-pane -p | grep -q "$1"; }
-cursor_at() { [[ $(tmux -L "$server" display -p '#{cursor_x} #{cursor_y}') == "$1 $2" ]]; }
-pane_alive() { [[ $(tmux -L "$server" display -p '#{pane_dead}') == 0 ]]; }
+pane_shows() { tmux -S "$socket" capture-pane -p | grep -q "$1"; }
+cursor_at() { [[ $(tmux -S "$socket" display -p '#{cursor_x} #{cursor_y}') == "$1 $2" ]]; }
+pane_alive() { [[ $(tmux -S "$socket" display -p '#{pane_dead}') == 0 ]]; }
 
+pid=$(tmux -S "$socket" display -p '#{pane_pid}')
 wait_for pane_shows "Local Logon"
-tmux -L "$server" send-keys Enter
+tmux -S "$socket" send-keys Enter
 wait_for cursor_at 76 21  # column 77, row 22, counted from 0
-
-pid=$(tmux -L "$server" display -p '#{pane_pid}')
 ticks_per_second=$(getconf CLK_TCK)
 # Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks.
 # The command name (field 2) may hold spaces, so fields are counted after
@@ -80,7 +91,7 @@ end_ns=$(date +%s%N)
 
 if ! pane_alive || ! cursor_at 76 21; then
   echo "the door did not stay at the wall screen while it was measured" >&2
-  tmux -L "$server" capture-pane -p >&2
+  tmux -S "$socket" capture-pane -p >&2
   exit 1
 fi
 

@@ -30,5 +30,8 @@ void platformFlushAll();
 // source (returning at the first byte) and services the sources.
 void platformIdle(uint32_t maxMs);
 
-// How long one time-slice release may sleep, in milliseconds.
-constexpr uint32_t platformTimeSliceMs = 10;
+// How long one time-slice release may sleep, in milliseconds. A waiting
+// door releases its slice over and over, and each wake-up costs about as much
+// as the work between two of them: at 10 ms the wake-ups alone came to half a
+// per cent of a core. Input still ends the sleep at its first byte.
+constexpr uint32_t platformTimeSliceMs = 20;
