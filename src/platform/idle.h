@@ -31,7 +31,7 @@ void platformFlushAll();
 void platformIdle(uint32_t maxMs);
 
 // How long one time-slice release may sleep, in milliseconds. A waiting
-// door releases its slice over and over, and each wake-up costs about as much
-// as the work between two of them: at 10 ms the wake-ups alone came to half a
-// per cent of a core. Input still ends the sleep at its first byte.
+// door releases its slice over and over, so this sets how often it wakes up
+// for nothing: at 10 ms the wake-ups alone came near half a per cent of a
+// core. Input still ends the sleep at its first byte.
 constexpr uint32_t platformTimeSliceMs = 20;
