@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The wall's web page (scrawlmark --export-wall html, from the fixture wall)
+# opened in headless Chromium: the screenshot goes into the build tree and
+# the colours of chosen cells are read off it (tools/png_cells.py: full
+# blocks in each of the 15 colours, colours carried from line to line,
+# blanks on the page's black), and the page the browser parsed holds every
+# line, with what callers typed as text, not as markup.
+#
+#   export_browser.sh SCRAWLMARK SOURCE_DIR OUTPUT_DIR
+#
+# Chromium comes from Debian's package, installed here when it is missing
+# and this runs as root; without it the test is skipped (exit code 77).
+set -euo pipefail
+bin="$(realpath "$1")"; src="$(realpath "$2")"; mkdir -p "$3"; out="$(realpath "$3")"
+here="$(cd "$(dirname "$0")" && pwd)"
+fixtures="$here/fixtures/export"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+packages=()
+command -v chromium >/dev/null || packages+=(chromium)
+dpkg-query -W -f='${Status}' fonts-dejavu-core 2>/dev/null | grep -q 'install ok installed' || packages+=(fonts-dejavu-core)
+if [ ${#packages[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIP: ${packages[*]} missing and not root to install them"
+    exit 77
+  fi
+  echo "Installing ${packages[*]}"
+  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"; } >&2 ||
+    { echo "SKIP: ${packages[*]} could not be installed"; exit 77; }
+fi
+
+dir="$(mktemp -d /tmp/scrawl-browser-XXXXXX)"
+trap 'rm -rf "$dir"' EXIT
+cp "$fixtures/scrawlmk.dat" "$dir/"
+(cd "$dir" && "$bin" --export-wall html > "$out/wall.html") || fail "the export failed"
+
+chrome=(chromium --headless --disable-gpu --no-first-run --disable-background-networking
+        --disable-component-update --disable-sync --hide-scrollbars --user-data-dir="$dir/profile")
+[ "$(id -u)" -ne 0 ] || chrome+=(--no-sandbox)
+rm -f "$out/wall.png"
+timeout 120 "${chrome[@]}" --screenshot="$out/wall.png" --window-size=900,360 "file://$out/wall.html" \
+  > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
+[ -s "$out/wall.png" ] || fail "chromium wrote no screenshot"
+echo "screenshot: $out/wall.png"
+/usr/bin/python3 "$here/tools/png_cells.py" "$out/wall.png" "$fixtures/cells.json" > "$out/cells.txt" ||
+  { grep -v '^ok' "$out/cells.txt" >&2; fail "cell colours in the screenshot"; }
+echo "PASS $(grep -c '^ok' "$out/cells.txt") cells in their colours ($(head -n 1 "$out/cells.txt"))"
+
+# The page as the browser parsed it, serialised again: callers' "<b>" is
+# text (escaped once more on the way out), never an element.
+timeout 120 "${chrome[@]}" --dump-dom "file://$out/wall.html" > "$out/wall.dom" 2> "$dir/chromium.log" ||
+  fail "chromium could not load the page"
+lines="$(grep -o '<div class="line">' "$out/wall.dom" | wc -l)"
+[ "$lines" = 13 ] || fail "the parsed page has $lines wall lines"
+grep -qF "Fish &amp; chips &lt;b&gt;bold&lt;/b&gt; \"quoted\" 'single'" "$out/wall.dom" ||
+  fail "the first line's text is not in the parsed page as typed"
+! grep -q '<b>' "$out/wall.dom" || fail "a caller's <b> became markup"
+echo "PASS the parsed page holds 13 lines and the callers' text as text"
