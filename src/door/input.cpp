@@ -8,6 +8,8 @@
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
 #include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/program_end.h"
 
 namespace {
 constexpr std::size_t maxLine = 255;
@@ -36,6 +38,11 @@ void doorWaitKey(uint8_t& key) {
     if (!door.localMode) {
       if (!comCarrier()) doorCarrierLost();
       if (doorReadRemoteKey(working)) door.lastKeyRemote = true;
+    } else if (platformHangupSignalled()) {
+      // A local session has no carrier to lose, but its terminal can close
+      // (SIGHUP) or the system can ask it to stop (SIGTERM): it ends the
+      // same way, at a wait and never in the middle of a save.
+      platformHalt(0);
     }
     if (platformKeyPressed()) doorReadLocalKey(working);
     if (working != 0) {

@@ -16,15 +16,33 @@ std::string cut(std::string text) {
 }
 
 // With the local display off nothing is drawn, but the cursor still moves as
-// if it had been, so that code reading the cursor position keeps working.
-void advanceCursor(std::size_t count) {
+// if it had been, so that code reading the cursor position (the chat's line
+// handling and word wrap) keeps working. A run of characters moves it right
+// in one step, which the console ignores when it would pass the window's
+// edge; a carriage return, line feed or backspace moves it as the console
+// would.
+void advanceCursor(std::string_view text) {
   ScreenModel& screen = platformScreen();
-  screen.gotoXY(screen.whereX() + static_cast<int>(count), screen.whereY());
+  int run = 0;
+  auto moveRight = [&] {
+    if (run > 0) screen.gotoXY(screen.whereX() + run, screen.whereY());
+    run = 0;
+  };
+  for (char c : text) {
+    switch (c) {
+      case '\r': moveRight(); screen.gotoXY(1, screen.whereY()); break;
+      case '\n': moveRight(); screen.gotoXY(screen.whereX(), screen.whereY() + 1); break;
+      case '\b': moveRight(); screen.gotoXY(screen.whereX() - 1, screen.whereY()); break;
+      case '\a': break;
+      default: ++run; break;
+    }
+  }
+  moveRight();
 }
 
 void localText(std::string_view text) {
   if (door.localDisplayOff) {
-    advanceCursor(text.size());
+    advanceCursor(text);
   } else if (door.useLocalAnsi) {
     ansiLocalString(text);
   } else {
@@ -49,7 +67,7 @@ void doorCarrierLost() {
 void doorWriteChar(uint8_t ch) {
   if (!door.localMode) comSendChar(ch);
   if (door.localDisplayOff) {
-    advanceCursor(1);
+    advanceCursor(std::string_view(reinterpret_cast<const char*>(&ch), 1));
   } else if (door.useLocalAnsi) {
     ansiLocalChar(ch);
   } else {
@@ -68,7 +86,7 @@ void doorWriteLn(std::string_view text) {
   const std::string withEnd = cut(copy + "\r\n");
   if (!door.localMode) doorSendRemote(withEnd);
   if (door.localDisplayOff) {
-    advanceCursor(copy.size());
+    advanceCursor(copy);
     platformScreen().lineEnd();
   } else if (door.useLocalAnsi) {
     ansiLocalString(withEnd);

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "support/program_end_guard.h"
 
 namespace {
 ExitProcedure savedExitProc = nullptr;
@@ -41,6 +42,7 @@ void ConfigTest::SetUp() {
   platformClearKeys();
   platformSetArguments(std::vector<std::string>{});
   platformResetExitChain();
+  installProgramEndGuard();
   childScratch = scratch;
 }
 

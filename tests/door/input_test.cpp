@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/line.h"
+
 #include "support/door_fixture.h"
 
 namespace {
@@ -72,4 +76,18 @@ TEST_F(InputTest, EmptyStackedCommandReadsTheKeyboardAgain) {
 TEST_F(InputTest, LongLinesKeep255Characters) {
   type(std::string(300, 'w') + "\r");
   EXPECT_EQ(inputLine().size(), 255u);
+}
+
+TEST_F(InputTest, LocalSessionEndsOnHangupOrTerminateSignal) {
+  for (int signal : {SIGHUP, SIGTERM}) {
+    EXPECT_EXIT(
+        {
+          platformInstallLineSignals();
+          std::raise(signal);
+          uint8_t key = 0;
+          doorWaitKey(key);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal;
+  }
 }

@@ -85,3 +85,14 @@ TEST(NumberTextTest, SignedDecimal) {
   EXPECT_EQ(doorNumberText(0), "0");
   EXPECT_EQ(doorNumberText(-32768), "-32768");
 }
+
+TEST_F(LocalOutputTest, DisplayOffFollowsLineControlsForTheChat) {
+  door.localDisplayOff = 1;
+  platformScreen().gotoXY(5, 20);
+  doorWrite("ab\r\n");
+  EXPECT_EQ(platformScreen().whereX(), 1);
+  EXPECT_EQ(platformScreen().whereY(), 21);
+  doorWrite("xyz\b\b");
+  EXPECT_EQ(platformScreen().whereX(), 2);
+  EXPECT_EQ(row(21), std::string(80, ' '));  // still nothing drawn
+}

@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "support/program_end_guard.h"
 #include "support/scratch_dir.h"
 
 class DoorTest : public ::testing::Test {
@@ -22,6 +23,7 @@ class DoorTest : public ::testing::Test {
     platformClearKeys();
     platformSetClock(&clock);
     platformResetExitChain();
+    installProgramEndGuard();
     door.programName = "Scrawlmark 1.0";
     door.localMode = true;
     door.colorMonitor = 1;
