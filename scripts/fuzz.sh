@@ -65,7 +65,10 @@ for t in "${targets[@]}"; do
   else
     failed=1
     printf '%-22s %12s  %s\n' "$t" "${execs:-?}" "FINDING (exit $status), input in build/fuzz/findings/$t/"
-    grep -E 'ERROR|FUZZ_CHECK|the door ended|SUMMARY|Test unit written|: |cannot' "$scratch/$t.log" | head -8 | sed 's/^/    /' || true
+    cp "$scratch/$t.log" "$build/findings/$t/last-run.log"
+    # What the target or the sanitizer said, from the first report on.
+    grep -v -E '^(INFO|#[0-9]|\*\*\*)' "$scratch/$t.log" | grep -A12 -m1 -E 'ERROR|FUZZ_CHECK|the door ended|: ' |
+      sed 's/^/    /' || true
   fi
 done
 exit $failed
