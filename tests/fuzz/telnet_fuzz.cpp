@@ -12,8 +12,11 @@
 // inflated by the telnet library and may yield more than it sent; such
 // inputs are not held to the first rule.)
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+
+#include <cerrno>
 
 #include "fuzz_support.h"
 #include "platform/line_telnet.h"
@@ -31,7 +34,18 @@ int connectTo(uint16_t port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) hostFailure("connect");
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    // libFuzzer's timer signal may interrupt the connect; it then goes on
+    // by itself, and the socket turns writable once it is done.
+    if (errno != EINTR) hostFailure("connect");
+    pollfd p{fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0) {
+      if (errno != EINTR) hostFailure("poll");
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) hostFailure("connect");
+  }
   return fd;
 }
 
@@ -46,6 +60,7 @@ void resetAndClose(int fd) {
 void sendAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) hostFailure("send");
     bytes.remove_prefix(static_cast<size_t>(n));
   }
