@@ -47,11 +47,17 @@ int handleOwnOptions(int argc, char** argv) {
     std::printf("%s\n", version);
     return 0;
   }
-  WallExportFormat format = WallExportFormat::text;
-  if (option == "--export-wall" && argc == 3 && wallExportFormatFromName(argv[2], format)) {
-    const std::string out = exportWall(format);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    return 0;
+  if (option == "--export-wall") {
+    WallExportFormat format = WallExportFormat::text;
+    if (argc == 3 && wallExportFormatFromName(argv[2], format)) {
+      const std::string out = exportWall(format);
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      return 0;
+    }
+    std::fprintf(stderr, "scrawlmark: --export-wall takes one format: html, ansi, text or json%s%s\n\n",
+                 argc >= 3 ? ", not " : "", argc >= 3 ? argv[2] : "");
+    printUsage(stderr);
+    return 2;
   }
   std::fprintf(stderr, "scrawlmark: unknown option or format: %s\n\n", std::string(argv[1]).c_str());
   printUsage(stderr);
