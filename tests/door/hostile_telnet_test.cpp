@@ -11,6 +11,7 @@
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
 #include "door/input.h"
+#include "platform/line.h"
 #include "platform/line_telnet.h"
 #include "platform/multitasker_bios.h"
 #include "platform/pc_hardware.h"
@@ -37,8 +38,10 @@ class HostileTelnetTest : public DoorTest {
     address.sin_port = htons(telnet.localPort());
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    // The key wait's time slices are what let the lines read: DOS's idle
-    // interrupt gives the processor back through the idle loop.
+    // As at the door's start-up: a write to a caller who hung up fails
+    // (SIGPIPE ignored) and counts as a lost carrier; and the key wait's
+    // time slices, through DOS's idle interrupt, are what let lines read.
+    platformInstallLineSignals();
     platformMultitaskerInstall();
     // The caller is waiting before the door raises DTR, so the listener
     // takes it at once when the port opens.
