@@ -130,7 +130,18 @@ uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
   if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
   const std::string from = dosHostPath(fromDosName);
   const std::string to = dosHostPath(toDosName);
-  return ::rename(from.c_str(), to.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) return dosErrorFromErrno(errno);
+  // The new name is made durable too, so that a power cut after the rename
+  // cannot bring the old file back. The rename itself has happened, so a
+  // failure here is not reported as its failure.
+  const std::size_t slash = to.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return dosOk;
 }
 
 DosFile::~DosFile() {

@@ -33,7 +33,8 @@ std::string dosHostPath(std::string_view dosName);
 uint16_t dosErrorFromErrno(int err);
 
 uint16_t dosDelete(std::string_view dosName);
-// Renames, replacing an existing file of the new name in one step.
+// Renames, replacing an existing file of the new name in one step, and
+// makes the new name durable on disk.
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName);
 
 class DosFile {
