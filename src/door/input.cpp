@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
 #include "platform/program_end.h"
@@ -30,6 +31,7 @@ void doorReadLocalKey(uint8_t& key) {
 }
 
 void doorWaitKey(uint8_t& key) {
+  bool firstPass = true;
   door.pollCount = 0;
   uint8_t working = 0;
   uint8_t result = 0;
@@ -48,10 +50,18 @@ void doorWaitKey(uint8_t& key) {
     if (working != 0) {
       result = working;
       doorNoteActivity();
-    } else if (door.pollCount % 100 == 99) {
-      doorTimeSlice();
-      doorCheckInactivity();
+    } else {
+      // The door really waits now: what it wrote before (the echo of the
+      // last key, a prompt) leaves at once rather than at the first time
+      // slice a hundred passes on. A key already waiting (typing ahead, a
+      // flood) lets the output gather into large writes instead.
+      if (firstPass) platformFlushAll();
+      if (door.pollCount % 100 == 99) {
+        doorTimeSlice();
+        doorCheckInactivity();
+      }
     }
+    firstPass = false;
     // The pass counter wraps like the 16-bit integer it is.
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
     if (door.statusLineOn) {

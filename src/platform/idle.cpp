@@ -1,13 +1,14 @@
 #include "platform/idle.h"
 
 #include <poll.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "platform/pc_hardware.h"
-
+#include "platform/terminal.h"
 
 namespace {
 std::vector<IdleSource*>& sources() {
@@ -35,20 +36,58 @@ void platformFlushAll() {
   for (IdleSource* s : list) s->flushOutput();
 }
 
-void platformIdle(uint32_t maxMs) {
+namespace {
+// What the next time-slice release sleeps; see idle.h.
+uint32_t nextSliceMs = platformFirstSliceMs;
+
+// Flushes, waits up to maxMs, services every source. True when the wait
+// ended early: a descriptor was ready or a signal came.
+bool waitOnce(uint32_t maxMs) {
   platformFlushAll();
   const std::vector<IdleSource*> list = sources();
   std::vector<pollfd> fds;
+  std::vector<int> inputAt(list.size(), -1);
   fds.reserve(list.size() * 2);
-  for (IdleSource* s : list) {
-    if (int fd = s->inputFd(); fd >= 0) fds.push_back(pollfd{fd, POLLIN, 0});
+  for (size_t i = 0; i < list.size(); ++i) {
+    IdleSource* s = list[i];
+    if (int fd = s->inputFd(); fd >= 0) {
+      inputAt[i] = static_cast<int>(fds.size());
+      // POLLRDHUP: a TCP caller who hung up shows it here already.
+      fds.push_back(pollfd{fd, static_cast<short>(POLLIN | POLLRDHUP), 0});
+    }
     if (int fd = s->outputFd(); fd >= 0) fds.push_back(pollfd{fd, POLLOUT, 0});
   }
+  int rc = 0;
   if (!fds.empty() || maxMs > 0) {
-    int rc = ::poll(fds.data(), fds.size(), static_cast<int>(maxMs));
-    if (rc < 0 && errno != EINTR) rc = 0;
+    rc = ::poll(fds.data(), fds.size(), static_cast<int>(maxMs));
   }
+  // A wait of no time still gives the processor to whatever else is ready.
+  if (maxMs == 0 && rc == 0) sched_yield();
   // Every source gets its turn: servicing is cheap when nothing is pending,
   // and a source may have state (a carrier change) that no descriptor shows.
-  for (IdleSource* s : list) s->service();
+  // Each learns what the wait saw on its input, unless the wait failed.
+  for (size_t i = 0; i < list.size(); ++i) {
+    IdleSource* s = list[i];
+    s->setPolledInputEvents(rc >= 0 && inputAt[i] >= 0 ? fds[static_cast<size_t>(inputAt[i])].revents : -1);
+    s->service();
+    s->setPolledInputEvents(-1);
+  }
+  return rc != 0;
 }
+}  // namespace
+
+void platformIdle(uint32_t maxMs) {
+  waitOnce(maxMs);
+  // A wait of another kind: the door is doing something (a delay, a wait on
+  // the hardware), so its next release starts short again.
+  nextSliceMs = platformFirstSliceMs;
+}
+
+void platformReleaseTimeSlice() {
+  const uint32_t ms = nextSliceMs;
+  const bool woken = waitOnce(ms);
+  const uint32_t longest = platformTerminalActive() ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
+  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(ms, longest);
+}
+
+uint32_t platformNextSliceMs() { return nextSliceMs; }

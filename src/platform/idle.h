@@ -18,6 +18,16 @@ class IdleSource {
   // Called after the wait when one of the descriptors is ready (or after
   // every wait, for sources that need it); takes input in.
   virtual void service() {}
+
+  // What the idle loop's wait, just before service(), saw on inputFd(): its
+  // poll() events, 0 for nothing at all, or -1 when the descriptor was not
+  // waited on (service() called from elsewhere). A source may then leave a
+  // quiet descriptor alone instead of asking it again.
+  int polledInputEvents() const { return polledInputEvents_; }
+  void setPolledInputEvents(int events) { polledInputEvents_ = events; }
+
+ private:
+  int polledInputEvents_ = -1;
 };
 
 void platformAddIdleSource(IdleSource* source);
@@ -30,8 +40,30 @@ void platformFlushAll();
 // source (returning at the first byte) and services the sources.
 void platformIdle(uint32_t maxMs);
 
-// How long one time-slice release may sleep, in milliseconds. A waiting
-// door releases its slice over and over, so this sets how often it wakes up
-// for nothing: at 10 ms the wake-ups alone came near half a per cent of a
-// core. Input still ends the sleep at its first byte.
+// A slice of the platform's own waits for a key (the local log-on's reading
+// waits five of them at a time). Input ends such a wait at its first byte.
 constexpr uint32_t platformTimeSliceMs = 20;
+
+// The multitaskers' time-slice release: platformIdle for a slice that grows
+// while the door keeps releasing with nothing happening, as a multitasker
+// lets a program that keeps saying it is idle sleep longer. The first
+// release after input, after any other kind of wait, or at start sleeps
+// platformFirstSliceMs, which only yields the processor to whatever else is
+// ready to run (start-up releases once before its first screen); the next
+// one sleeps 1 ms, and each following one twice as long as the one before,
+// up to the longest.
+// Each wake-up costs the same whatever it finds, so the longest slice sets
+// what a waiting door costs. The key wait refreshes the sysop's status row
+// every ten releases: with a sysop's screen the longest slice keeps that
+// within half a second; without one nobody sees the row, and the time
+// limit it checks is counted in minutes.
+constexpr uint32_t platformFirstSliceMs = 0;
+constexpr uint32_t platformLongestSliceMs = 50;
+constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
+void platformReleaseTimeSlice();
+// The sleep the next release would take (tests).
+uint32_t platformNextSliceMs();
+// The sleep of the release after one of ms that nothing woke.
+constexpr uint32_t platformSliceAfter(uint32_t ms, uint32_t longest) {
+  return ms == 0 ? 1 : (ms * 2 < longest ? ms * 2 : longest);
+}

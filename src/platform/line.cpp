@@ -44,14 +44,6 @@ void Line::activate() {
   if (!answer()) lose();
 }
 
-bool Line::carrier() const { return !lost_ && !platformHangupSignalled() && farCarrier(); }
-
-bool Line::clearToSend() const { return farClearToSend() && outputRoom(); }
-
-bool Line::dataSetReady() const { return !lost_ && farDataSetReady(); }
-
-bool Line::ringIndicator() const { return !lost_ && farRingIndicator(); }
-
 uint8_t Line::takeInput() {
   if (in_.empty()) return 0;
   const uint8_t byte = in_.front();

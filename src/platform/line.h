@@ -18,6 +18,14 @@
 #include "platform/charset.h"
 #include "platform/idle.h"
 
+// SIGHUP and SIGTERM: the handler only sets a flag, which every line's
+// carrier test reads, so that the door ends through its normal carrier
+// path at its next carrier test and never in the middle of a save.
+bool platformHangupSignalled();
+void platformInstallLineSignals();
+// Tests: forget a signal seen.
+void platformClearHangupSignal();
+
 class Line : public IdleSource {
  public:
   // Buffered output beyond which the line holds clear-to-send low, as a
@@ -34,11 +42,12 @@ class Line : public IdleSource {
   void activate();
   bool active() const { return active_; }
 
-  // Modem inputs as the hardware samples them.
-  bool carrier() const;
-  bool clearToSend() const;
-  bool dataSetReady() const;
-  bool ringIndicator() const;
+  // Modem inputs as the hardware samples them (on every step of the
+  // machine, so they are kept inline).
+  bool carrier() const { return !lost_ && !platformHangupSignalled() && farCarrier(); }
+  bool clearToSend() const { return farClearToSend() && outputRoom(); }
+  bool dataSetReady() const { return !lost_ && farDataSetReady(); }
+  bool ringIndicator() const { return !lost_ && farRingIndicator(); }
 
   bool inputReady() const { return !in_.empty(); }
   // The next received byte; 0 when none.
@@ -120,11 +129,3 @@ class Line : public IdleSource {
   bool lost_ = false;
   bool active_ = false;
 };
-
-// SIGHUP and SIGTERM: the handler only sets a flag, which every line's
-// carrier test reads, so that the door ends through its normal carrier
-// path at its next carrier test and never in the middle of a save.
-bool platformHangupSignalled();
-void platformInstallLineSignals();
-// Tests: forget a signal seen.
-void platformClearHangupSignal();

@@ -45,8 +45,16 @@ void FdLine::release() {
 
 void FdLine::readFarSide() {
   if (readFd_ < 0) return;
+  // The idle loop's wait has just looked: a quiet descriptor is left alone,
+  // and what it saw stands for a look of our own.
+  const int polled = polledInputEvents();
+  if (polled == 0) return;
   pollfd p{readFd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
-  if (poll(&p, 1, 0) < 0) return;
+  if (polled > 0) {
+    p.revents = static_cast<short>(polled);
+  } else if (poll(&p, 1, 0) < 0) {
+    return;
+  }
   // A peer that hung up may still have bytes in flight: take them first.
   const bool hungUp = (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
   uint8_t buffer[1024];
@@ -56,6 +64,9 @@ void FdLine::readFarSide() {
     if (n > 0) {
       consume(buffer, static_cast<size_t>(n));
       if (lost()) return;  // the protocol gave up on the caller
+      // A short read took all there was: asking again would only hear
+      // EAGAIN. The rest of a burst waits for the next service.
+      if (static_cast<size_t>(n) < want) break;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;

@@ -115,7 +115,8 @@ bool TelnetLine::answer() {
 
 void TelnetLine::readFarSide() {
   if (!connected()) {
-    acceptCaller();
+    // The idle loop's wait saw no caller at the listener.
+    if (polledInputEvents() != 0) acceptCaller();
     return;
   }
   FdLine::readFarSide();

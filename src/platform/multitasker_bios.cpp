@@ -81,7 +81,7 @@ static void logCall(uint8_t intNo, const CpuRegisters& regs) {
   if (calls.size() < multitaskerCallLogSize) calls.push_back(MultitaskerCall{intNo, regs.ax});
 }
 
-static void releaseTimeSlice() { platformIdle(platformTimeSliceMs); }
+static void releaseTimeSlice() { platformReleaseTimeSlice(); }
 
 static void dosInterrupt(CpuRegisters& regs) {
   logCall(0x21, regs);

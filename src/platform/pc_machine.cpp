@@ -25,6 +25,14 @@ struct DeviceRange {
   PortDevice* device;
 };
 
+// Which device answers a port, for the ports used last: every register
+// access looks it up, and drivers keep to a handful of ports.
+struct PortCacheEntry {
+  uint32_t port = 0x10000;  // none
+  PortDevice* device = nullptr;
+};
+constexpr size_t portCacheSize = 16;
+
 struct Machine {
   Machine() {
     ranges.push_back({0x20, 0x21, &primary});
@@ -40,6 +48,7 @@ struct Machine {
   std::array<Line*, 4> lines{};
   std::array<bool, 16> irqLevel{};
   std::vector<DeviceRange> ranges;
+  std::array<PortCacheEntry, portCacheSize> portCache{};
   bool tracing = false;
   std::vector<std::string> trace;
   unsigned idleSpins = 0;
@@ -50,19 +59,27 @@ std::unique_ptr<Machine>& machinePtr() {
   return m;
 }
 
+// The machine every port access goes to, without a second look at its
+// owner.
+Machine* currentMachine = nullptr;
+
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq);
 
-Machine& machine() {
+Machine& powerOn() {
   std::unique_ptr<Machine>& m = machinePtr();
-  if (!m) {
-    m = std::make_unique<Machine>();
-    placeUarts(*m, usualBase, usualIrq);
-  }
+  m = std::make_unique<Machine>();
+  currentMachine = m.get();
+  placeUarts(*m, usualBase, usualIrq);
   return *m;
 }
 
+Machine& machine() { return currentMachine ? *currentMachine : powerOn(); }
+
+void rangesChanged(Machine& m) { m.portCache.fill(PortCacheEntry{}); }
+
 void removeRange(Machine& m, PortDevice* device) {
   std::erase_if(m.ranges, [device](const DeviceRange& r) { return r.device == device; });
+  rangesChanged(m);
 }
 
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq) {
@@ -82,20 +99,30 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     if (taken) continue;
     chip = std::make_unique<Uart8250>(base[i], irq[i], m.lines[i]);
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get()});
+    rangesChanged(m);
   }
 }
 
 PortDevice* deviceAt(Machine& m, uint16_t port) {
+  PortCacheEntry& cached = m.portCache[port % portCacheSize];
+  if (cached.port == port) return cached.device;
+  PortDevice* found = nullptr;
   for (const DeviceRange& r : m.ranges) {
-    if (port >= r.first && port <= r.last) return r.device;
+    if (port >= r.first && port <= r.last) {
+      found = r.device;
+      break;
+    }
   }
-  return nullptr;
+  cached = PortCacheEntry{port, found};
+  return found;
 }
 
-bool pumpAll(Machine& m) {
+// One step of every chip. A port access (busy) leaves the chips that have
+// nothing to do alone; servicing the lines steps them all.
+bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
   for (auto& chip : m.uarts) {
-    if (chip) moved = chip->pump() || moved;
+    if (chip && (!busy || chip->needsStep())) moved = chip->pump() || moved;
   }
   return moved;
 }
@@ -118,6 +145,8 @@ void defaultIrqHandler(Machine& m, int irq) {
 
 void deliver(Machine& m) {
   if (m.delivering || !m.interruptFlag) return;
+  // Nothing requested on either controller: nothing to resolve.
+  if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) return;
   m.delivering = true;
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     const int irq = picResolve(m.primary.regs, m.secondary.regs);
@@ -148,26 +177,46 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
   }
   m.trace.emplace_back(text);
 }
+
+
+// A port access with interrupts enabled is a delivery point: the chips take
+// a step first, and what they raise is delivered after the access. Kept
+// out of line, so that the accesses made with interrupts disabled (the
+// interrupt routine's, a driver's locked sections) stay short.
+[[gnu::noinline]] uint8_t portInAtDeliveryPoint(Machine& m, uint16_t port) {
+  pumpAll(m);
+  PortDevice* device = deviceAt(m, port);
+  const uint8_t value = device ? device->in(port) : 0xFF;
+  if (m.tracing) record(m, "in", port, -1);
+  deliver(m);
+  return value;
+}
+
+[[gnu::noinline]] void portOutAtDeliveryPoint(Machine& m, uint16_t port, uint8_t value) {
+  pumpAll(m);
+  if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
+  if (m.tracing) record(m, "out", port, value);
+  deliver(m);
+}
 }  // namespace
 
 uint8_t platformPortIn(uint16_t port) {
   Machine& m = machine();
-  const bool atDeliveryPoint = live(m);
-  if (atDeliveryPoint) pumpAll(m);
+  if (live(m)) return portInAtDeliveryPoint(m, port);
   PortDevice* device = deviceAt(m, port);
   const uint8_t value = device ? device->in(port) : 0xFF;
   if (m.tracing) record(m, "in", port, -1);
-  if (atDeliveryPoint) deliver(m);
   return value;
 }
 
 void platformPortOut(uint16_t port, uint8_t value) {
   Machine& m = machine();
-  const bool atDeliveryPoint = live(m);
-  if (atDeliveryPoint) pumpAll(m);
+  if (live(m)) {
+    portOutAtDeliveryPoint(m, port, value);
+    return;
+  }
   if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
   if (m.tracing) record(m, "out", port, value);
-  if (atDeliveryPoint) deliver(m);
 }
 
 void platformDisableInterrupts() { machine().interruptFlag = false; }
@@ -190,7 +239,7 @@ void platformSetIntVec(uint8_t number, InterruptVector vector) { machine().vecto
 bool platformHardwareTick() {
   Machine& m = machine();
   if (!live(m)) return false;
-  const bool moved = pumpAll(m);
+  const bool moved = pumpAll(m, false);
   deliver(m);
   return moved;
 }
@@ -220,6 +269,7 @@ void platformAttachPortDevice(uint16_t first, uint16_t count, PortDevice* device
   Machine& m = machine();
   // Put in front, so that a test's device can stand in for a chip.
   m.ranges.insert(m.ranges.begin(), DeviceRange{first, static_cast<uint16_t>(first + count - 1), device});
+  rangesChanged(m);
 }
 
 void platformDetachPortDevice(PortDevice* device) { removeRange(machine(), device); }
@@ -269,8 +319,9 @@ void platformIrqLineChanged(uint8_t irq) {
 }
 
 void platformResetPcHardware() {
+  currentMachine = nullptr;
   machinePtr().reset();
-  machine();
+  powerOn();
 }
 
 void platformTracePorts(bool on) {

@@ -1,13 +1,16 @@
 #include "platform/pic8259.h"
 
+#include <bit>
+
 int picSelect(const PicRegisters& pic) {
-  for (int line = 0; line < 8; ++line) {
-    const uint8_t bit = static_cast<uint8_t>(1u << line);
-    // A line in service blocks itself and every line below it.
-    if (pic.isr & bit) return -1;
-    if ((pic.irr & bit) && !(pic.imr & bit)) return line;
-  }
-  return -1;
+  // The highest-priority request that is not masked (line 0 first); every
+  // delivery point asks, so this is bit arithmetic rather than a scan.
+  const unsigned asking = pic.irr & ~static_cast<unsigned>(pic.imr) & 0xFFu;
+  if (asking == 0) return -1;
+  const int line = std::countr_zero(asking);
+  // A line in service blocks itself and every line below it.
+  const unsigned atOrAbove = (2u << line) - 1;
+  return (pic.isr & atOrAbove) ? -1 : line;
 }
 
 int picResolve(const PicRegisters& primary, const PicRegisters& secondary) {

@@ -4,23 +4,31 @@
 
 namespace {
 struct SourceRank {
-  bool UartSources::*source;
-  uint8_t enableBit;
+  uint8_t enableBit;  // the source, by its bit in IER
   uint8_t identification;
 };
 
 // Highest priority first, as the chip ranks them.
 constexpr SourceRank sourceRanks[] = {
-    {&UartSources::lineStatus, uartIerLineStatus, uartIirLineStatus},
-    {&UartSources::receivedData, uartIerReceivedData, uartIirReceivedData},
-    {&UartSources::transmitterEmpty, uartIerTransmitterEmpty, uartIirTransmitterEmpty},
-    {&UartSources::modemStatus, uartIerModemStatus, uartIirModemStatus},
+    {uartIerLineStatus, uartIirLineStatus},
+    {uartIerReceivedData, uartIirReceivedData},
+    {uartIerTransmitterEmpty, uartIirTransmitterEmpty},
+    {uartIerModemStatus, uartIirModemStatus},
 };
+
+// The pending sources as IER bits, so that one mask with IER says which of
+// them may ask (this runs on every register access).
+uint8_t pendingBits(const UartSources& s) {
+  return static_cast<uint8_t>((s.lineStatus ? uartIerLineStatus : 0) | (s.receivedData ? uartIerReceivedData : 0) |
+                              (s.transmitterEmpty ? uartIerTransmitterEmpty : 0) |
+                              (s.modemStatus ? uartIerModemStatus : 0));
+}
 }  // namespace
 
 uint8_t uartIdentify(const UartSources& sources, uint8_t ier) {
+  const uint8_t asking = pendingBits(sources) & ier;
   for (const SourceRank& rank : sourceRanks) {
-    if (sources.*rank.source && (ier & rank.enableBit)) return rank.identification;
+    if (asking & rank.enableBit) return rank.identification;
   }
   return uartIirNoInterrupt;
 }
@@ -56,6 +64,8 @@ uint8_t Uart8250::lsr() const {
 uint8_t Uart8250::in(uint16_t port) {
   const bool dlab = (lcr_ & uartLcrDlab) != 0;
   uint8_t value = 0xFF;
+  // Only reads with a side effect can change what the chip asks for.
+  bool sideEffect = false;
   switch (static_cast<uint16_t>(port - base_)) {
     case uartRegData:
       if (dlab) {
@@ -63,30 +73,36 @@ uint8_t Uart8250::in(uint16_t port) {
       } else {
         value = rbr_;
         lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+        sideEffect = true;
       }
       break;
     case uartRegIer:
       value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
       break;
     case uartRegIir:
+      sampleIfSkipped();
       value = uartIdentify(sources(), ier_);
       // Identifying the transmitter interrupt is what clears it.
       if (value == uartIirTransmitterEmpty) threPending_ = false;
+      sideEffect = true;
       break;
     case uartRegLcr: value = lcr_; break;
     case uartRegMcr: value = mcr_; break;
     case uartRegLsr:
       value = lsr();
       lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      sideEffect = true;
       break;
     case uartRegMsr:
+      sampleIfSkipped();
       value = msr();
       msrDelta_ = 0;
+      sideEffect = true;
       break;
     case uartRegScratch: value = scratch_; break;
     default: break;
   }
-  updateOutput();
+  if (sideEffect) updateOutput();
   return value;
 }
 
@@ -137,6 +153,9 @@ void Uart8250::lineError(uint8_t lsrBits) {
 }
 
 bool Uart8250::pump() {
+  // A card with no cable and nothing to send has no step to make: its modem
+  // inputs read as all low already, and nothing else changes.
+  if (!line_ && !thrFull_ && msrState_ == 0) return false;
   bool moved = false;
   if (thrFull_) {
     // With nothing connected the byte still shifts out, into nowhere.
@@ -155,6 +174,12 @@ bool Uart8250::pump() {
   sampleModemInputs(true);
   updateOutput();
   return moved;
+}
+
+void Uart8250::sampleIfSkipped() {
+  // Port accesses leave a chip with an unused line alone (needsStep); what
+  // its modem inputs did meanwhile is seen when it is asked.
+  if (!needsStep() && line_) sampleModemInputs(true);
 }
 
 void Uart8250::sampleModemInputs(bool asDelta) {
@@ -186,8 +211,9 @@ void Uart8250::applyFraming() {
 }
 
 void Uart8250::updateOutput() {
-  // OUT2 gates the chip's interrupt output onto the bus.
-  const bool level = (mcr_ & uartMcrOut2) && !(uartIdentify(sources(), ier_) & uartIirNoInterrupt);
+  // OUT2 gates the chip's interrupt output onto the bus. The chip asks
+  // whenever an enabled source is pending (which one, IIR tells).
+  const bool level = (mcr_ & uartMcrOut2) && (pendingBits(sources()) & ier_) != 0;
   if (level == output_) return;
   output_ = level;
   platformIrqLineChanged(irq_);

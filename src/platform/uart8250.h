@@ -7,6 +7,7 @@
 // and only while DTR is up.
 #include <cstdint>
 
+#include "platform/line.h"
 #include "platform/pc_hardware.h"
 #include "platform/uart_registers.h"
 
@@ -34,6 +35,17 @@ class Uart8250 : public PortDevice {
   // out, the next received byte comes in when the buffer is free, and the
   // modem inputs are sampled. Returns whether a byte moved.
   bool pump();
+  // Whether a port access needs to pump this chip: it has a byte to send,
+  // or a line that is in use, or it could raise a modem-status interrupt.
+  // Otherwise its line is one nobody has raised DTR on yet (an unused
+  // port's): it takes no bytes, and the chip samples its modem inputs when
+  // MSR or IIR is read and when the platform services the lines. A card
+  // with no cable reads them as all low. Every port access steps the
+  // machine, so this keeps the unused chips out of the busiest path.
+  bool needsStep() const {
+    const bool modemInterrupt = (mcr_ & uartMcrOut2) && (ier_ & uartIerModemStatus);
+    return thrFull_ || (line_ ? line_->active() || modemInterrupt : msrState_ != 0);
+  }
   void setLine(Line* line);
 
   uint16_t base() const { return base_; }
@@ -54,6 +66,7 @@ class Uart8250 : public PortDevice {
 
  private:
   void sampleModemInputs(bool asDelta);
+  void sampleIfSkipped();
   void applyFraming();
   void updateOutput();
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <vector>
 
@@ -122,7 +124,11 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
   platformAddIdleSource(&source);
   for (const ReleaseCase& c : cases) {
     platformSetMultitaskerEnvironment(platformPlainDos5());
+    // Any other wait: the next release starts again at its first slice.
+    platformIdle(0);
     source.flushes = source.services = 0;
+    const uint32_t first = platformNextSliceMs();
+    const uint32_t slices = c.idles ? first + platformSliceAfter(first, platformLongestSliceMs) : 0;
     const auto start = std::chrono::steady_clock::now();
     call(c.intNo, c.ax);
     call(c.intNo, c.ax);
@@ -135,8 +141,10 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
     EXPECT_EQ(source.flushes, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     EXPECT_EQ(source.services, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     if (c.idles) {
-      // With nothing to read, each release sleeps its slice.
-      EXPECT_GE(elapsed, std::chrono::milliseconds(2 * platformTimeSliceMs)) << "int " << int(c.intNo);
+      // With nothing to read, each release sleeps its slice: the first one,
+      // then the next.
+      EXPECT_GE(elapsed, std::chrono::milliseconds(slices)) << "int " << int(c.intNo);
+      EXPECT_GT(slices, 0u);
     }
   }
   platformRemoveIdleSource(&source);
@@ -172,4 +180,61 @@ TEST_F(MultitaskerBiosTest, CallsAreLoggedInOrderAndTheLogIsBounded) {
   EXPECT_TRUE(platformMultitaskerCalls().empty());
   for (std::size_t i = 0; i < multitaskerCallLogSize + 10; ++i) call(0x2F, 0x1600);
   EXPECT_EQ(platformMultitaskerCalls().size(), multitaskerCallLogSize);
+}
+
+// A descriptor with a byte to read, as a caller's key is.
+class KeySource : public IdleSource {
+ public:
+  KeySource() {
+    int fds[2];
+    if (pipe(fds) == 0) {
+      readFd = fds[0];
+      writeFd = fds[1];
+    }
+  }
+  ~KeySource() override {
+    close(readFd);
+    close(writeFd);
+  }
+  void press() { EXPECT_EQ(write(writeFd, "k", 1), 1); }
+  int inputFd() const override { return readFd; }
+  void service() override {
+    char c;
+    if (polledInputEvents() != 0) {
+      EXPECT_EQ(read(readFd, &c, 1), 1);
+    }
+  }
+  int readFd = -1;
+  int writeFd = -1;
+};
+
+TEST_F(MultitaskerBiosTest, ReleasesWithNothingHappeningSleepLongerUntilSomethingHappens) {
+  KeySource keys;
+  platformAddIdleSource(&keys);
+  platformIdle(0);
+  ASSERT_EQ(platformNextSliceMs(), platformFirstSliceMs);
+  // Nothing happens: each release twice the one before, up to the longest
+  // (no sysop's screen here).
+  uint32_t expected = platformFirstSliceMs;
+  for (int i = 0; i < 10; ++i) {
+    call(0x28, 0);
+    expected = platformSliceAfter(expected, platformLongestUnwatchedSliceMs);
+    EXPECT_EQ(platformNextSliceMs(), expected) << "after release " << i + 1;
+  }
+  ASSERT_EQ(platformNextSliceMs(), platformLongestUnwatchedSliceMs);
+
+  // A key ends the longest sleep at once, and the next release is short again.
+  keys.press();
+  const auto start = std::chrono::steady_clock::now();
+  call(0x2F, 0x1680);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(platformLongestUnwatchedSliceMs));
+  EXPECT_EQ(platformNextSliceMs(), platformFirstSliceMs);
+
+  // So does any other kind of wait (a delay, the hardware).
+  call(0x28, 0);
+  call(0x28, 0);
+  EXPECT_GT(platformNextSliceMs(), platformFirstSliceMs);
+  platformIdle(0);
+  EXPECT_EQ(platformNextSliceMs(), platformFirstSliceMs);
+  platformRemoveIdleSource(&keys);
 }
