@@ -1,0 +1,467 @@
+#!/usr/bin/python3
+"""The door's performance, each figure beside its floor, in one table.
+
+    bench_driver.py --build BUILD_DIR --source SOURCE_DIR [--short]
+
+BUILD_DIR holds a build with -DSCRAWLMARK_BENCH=ON (scripts/bench.sh makes
+one). Every figure is measured in this run, and so is its floor, the same
+measurement of a program that does only what the line itself needs:
+
+- Idle: the share of one core (utime + stime + cutime + cstime from
+  /proc/PID/stat over the window) that a door waiting for a key at the wall
+  screen uses: locally on the sysop's terminal (tmux), and headless for a
+  remote caller on each line kind. Floor: the echo floor program waiting on
+  the same line kind. All of them wait in the same window.
+- Many nodes: 100 headless doors waiting at once, each on a socket pair in
+  its own copy of the door directory: their CPU together, and the resident
+  memory of each (VmRSS, with RssAnon). Floor: 100 echo floor programs.
+- Echo latency: a caller types letters and backspaces at the edit line and
+  times each key from its write to its echo's arrival (line_caller), over a
+  pty and over the telnet listener. Floor: echo_floor on the same line.
+- First screen: from starting the door to the last byte of the wall screen
+  on a socket, with a drop file that says RIP, over fresh starts. Floor:
+  screen_floor writing the same bytes to the same line. RIP detection's
+  time: one start with "GR", against a silent caller, less the above;
+  beside it the waits the detection is made of (222 ms, then 667 polls of
+  at least 2 ms).
+- Write calls that deliver the first wall screen (strace).
+- Output path throughput (Google Benchmark, output_path_bench).
+
+--short measures each figure briefly and judges nothing (for CI). Without
+it the exit status is 1 when a target is not met."""
+import argparse
+import json
+import os
+import platform
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+WALL_PROMPT = b"\x1b[22;77f"  # the wall screen's last bytes: the cursor at its question
+EDIT_LINE = "\\e[10;1f"        # the cursor at the line to type
+WALL_PROMPT_ARG = "\\e[22;77f"
+SERIAL_BYTES_PER_SECOND = 115200 / 10  # the fastest rate the door programs, 10 bits a byte
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def dos_lines(lines):
+    return b"".join(l.encode("latin-1") + b"\r\n" for l in lines)
+
+
+def make_door_dir(path, src, graphics="RIP"):
+    """A door directory for a remote caller on COM1 (DOOR.SYS)."""
+    os.makedirs(path, exist_ok=True)
+    shutil.copy(os.path.join(src, "demo", "ansi.dat"), path)
+    shutil.copy(os.path.join(src, "demo", "scrawlmk.dat"), path)
+    open(os.path.join(path, "scrawlmk.log"), "wb").close()
+    with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
+        f.write(dos_lines(["BBSTYPE DOORSYS", "STATUS ON", "MAXTIME 60"]))
+    door_sys = [""] * 20
+    door_sys[0] = "COM1:"
+    door_sys[4] = "38400"
+    door_sys[9] = "BENCH CALLER"
+    door_sys[18] = "60"
+    door_sys[19] = graphics
+    with open(os.path.join(path, "DOOR.SYS"), "wb") as f:
+        f.write(dos_lines(door_sys))
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    # utime, stime, cutime, cstime: fields 14-17, counted from 1.
+    return sum(int(fields[i]) for i in range(11, 15))
+
+
+def sched_ns(pid):
+    try:
+        with open("/proc/%d/schedstat" % pid) as f:
+            return int(f.read().split()[0])
+    except OSError:
+        return 0
+
+
+def memory_kib(pid):
+    values = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, rest = line.partition(":")
+            if key in ("VmRSS", "RssAnon"):
+                values[key] = int(rest.split()[0])
+    return values
+
+
+class Waiter:
+    """A program on a line, brought to the point where it waits for a key;
+    the caller's end stays open so that it keeps waiting."""
+
+    def __init__(self, argv, cwd, kind, expect=WALL_PROMPT, env=None):
+        self.kind = kind
+        self.keep = []
+        full_env = dict(os.environ, SCRAWLMARK_HEADLESS="1")
+        full_env.update(env or {})
+        pass_fds = ()
+        stdin = stdout = None
+        port = None
+        if kind == "socket":
+            mine, theirs = socket.socketpair()
+            full_env["SCRAWLMARK_COM1"] = "socket:%d" % theirs.fileno()
+            pass_fds = (theirs.fileno(),)
+            self.read = lambda: mine.recv(65536)
+            self.keep = [mine]
+        elif kind == "stdio":
+            in_r, in_w = os.pipe()
+            out_r, out_w = os.pipe()
+            full_env["SCRAWLMARK_COM1"] = "stdio"
+            stdin, stdout = in_r, out_w
+            self.read = lambda: os.read(out_r, 65536)
+            self.keep = [in_w, out_r]
+        elif kind == "pty":
+            master, slave = os.openpty()
+            full_env["SCRAWLMARK_COM1"] = "tty:" + os.ttyname(slave)
+            os.close(slave)
+            self.read = lambda: os.read(master, 65536)
+            self.keep = [master]
+        elif kind == "telnet":
+            probe = socket.socket()
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+            probe.close()
+            full_env["SCRAWLMARK_COM1"] = "telnet:127.0.0.1:%d" % port
+        self.proc = subprocess.Popen(argv, cwd=cwd, env=full_env, pass_fds=pass_fds, stdin=stdin, stdout=stdout,
+                                     stderr=subprocess.DEVNULL)
+        if kind == "socket":
+            theirs.close()
+        elif kind == "stdio":
+            os.close(in_r)
+            os.close(out_w)
+        elif kind == "telnet":
+            conn = self._connect(port)
+            self.read = lambda: conn.recv(65536)
+            self.keep = [conn]
+        self.pid = self.proc.pid
+        self.expect = expect
+        self.seen = b""
+
+    def _connect(self, port):
+        end = time.monotonic() + 10
+        while True:
+            try:
+                return socket.create_connection(("127.0.0.1", port))
+            except OSError:
+                if time.monotonic() > end:
+                    raise
+                time.sleep(0.002)
+
+    def wait_ready(self, timeout=20):
+        if self.expect is None:
+            return
+        end = time.monotonic() + timeout
+        while self.expect not in self.seen:
+            if time.monotonic() > end:
+                raise RuntimeError("%s never reached its question on %s: %r" %
+                                   (self.proc.args[0], self.kind, self.seen[-100:]))
+            chunk = self.read()
+            if not chunk:
+                raise RuntimeError("%s left the line on %s" % (self.proc.args[0], self.kind))
+            self.seen += chunk
+
+    def stop(self):
+        for k in self.keep:
+            try:
+                k.close() if hasattr(k, "close") else os.close(k)
+            except OSError:
+                pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class LocalDoor:
+    """A local session on the sysop's terminal, a private tmux server: Enter
+    at the local log-on, then the door waits at the wall screen's question."""
+
+    def __init__(self, door, src, work):
+        self.dir = os.path.join(work, "local")
+        shutil.copytree(os.path.join(src, "demo"), self.dir, ignore=shutil.ignore_patterns("tools"))
+        self.sock = os.path.join(work, "tmux.sock")
+        with open(os.path.join(work, "tmux.conf"), "w") as f:
+            f.write("set -g status off\nset -g remain-on-exit on\n")
+        self.tmux("-f", os.path.join(work, "tmux.conf"), "new-session", "-d", "-x", "80", "-y", "25", "-c", self.dir,
+                  "exec '%s'" % door)
+        self.pid = int(self.tmux("display", "-p", "#{pane_pid}").strip())
+
+    def tmux(self, *args):
+        return subprocess.run(["tmux", "-S", self.sock, *args], check=True, capture_output=True, text=True).stdout
+
+    def wait_ready(self, timeout=20):
+        self._until(lambda: "Local Logon" in self.tmux("capture-pane", "-p"), timeout)
+        self.tmux("send-keys", "Enter")
+        self._until(lambda: self.tmux("display", "-p", "#{cursor_x} #{cursor_y}").strip() == "76 21", timeout)
+
+    def still_waiting(self):
+        return self.tmux("display", "-p", "#{pane_dead} #{cursor_x} #{cursor_y}").strip() == "0 76 21"
+
+    def _until(self, test, timeout):
+        end = time.monotonic() + timeout
+        while not test():
+            if time.monotonic() > end:
+                raise RuntimeError("the local door never reached its question:\n" + self.tmux("capture-pane", "-p"))
+            time.sleep(0.05)
+
+    def stop(self):
+        # A local session is ended the sysop's way (F10).
+        try:
+            self.tmux("send-keys", "F10")
+            for _ in range(40):
+                os.kill(self.pid, 0)
+                time.sleep(0.05)
+        except (ProcessLookupError, subprocess.CalledProcessError):
+            pass
+        try:
+            os.kill(self.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        subprocess.run(["tmux", "-S", self.sock, "kill-server"], capture_output=True)
+
+
+def cpu_window(pids, seconds):
+    """CPU share of one core per pid over one window: (from ticks, from schedstat)."""
+    t0 = {p: cpu_ticks(p) for p in pids}
+    n0 = {p: sched_ns(p) for p in pids}
+    w0 = time.monotonic()
+    time.sleep(seconds)
+    t1 = {p: cpu_ticks(p) for p in pids}
+    n1 = {p: sched_ns(p) for p in pids}
+    wall = time.monotonic() - w0
+    return {p: ((t1[p] - t0[p]) / TICKS / wall * 100, (n1[p] - n0[p]) / 1e9 / wall * 100) for p in pids}, wall
+
+
+class Table:
+    def __init__(self, judge):
+        self.rows = []
+        self.judge = judge
+        self.failed = []
+
+    def add(self, name, measured, floor, ratio, target, met):
+        result = "" if not self.judge or met is None else ("met" if met else "NOT MET")
+        if self.judge and met is False:
+            self.failed.append(name)
+        self.rows.append((name, measured, floor, ratio, target, result))
+
+    def print(self):
+        head = ("Figure", "Measured", "Floor", "Ratio", "Target", "")
+        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(6)]
+        line = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()
+        print(line(head))
+        print(line(tuple("-" * w for w in widths)))
+        for r in self.rows:
+            print(line(r))
+
+
+def pct(share):
+    ticks, ns = share
+    return "%.3f%% (sched %.3f%%)" % (ticks, ns)
+
+
+def ratio(a, b):
+    return "%.2fx" % (a / b) if b > 0 else "-"
+
+
+def run(cmd, **kw):
+    out = subprocess.run(cmd, check=True, capture_output=True, text=True, **kw).stdout.strip()
+    return dict(kv.split("=", 1) for kv in out.split())
+
+
+def bench_idle(table, a, b, work):
+    door_dir = os.path.join(work, "idle-door")
+    make_door_dir(door_dir, a.source)
+    kinds = ["stdio", "socket", "telnet", "pty"]
+    waiters = {}
+    floors = {}
+    local = None
+    try:
+        local = LocalDoor(b["door"], a.source, work)
+        for k in kinds:
+            waiters[k] = Waiter([b["door"]], door_dir, k)
+            floors[k] = Waiter([b["echo_floor"]], door_dir, k, expect=None)
+        local.wait_ready()
+        for k in kinds:
+            waiters[k].wait_ready()
+        time.sleep(0.3)  # past the screen's last output
+        pids = [local.pid] + [w.pid for w in waiters.values()] + [f.pid for f in floors.values()]
+        shares, wall = cpu_window(pids, a.idle_seconds)
+        if not local.still_waiting():
+            raise RuntimeError("the local door left its question while it was measured")
+        for k in kinds:
+            if waiters[k].proc.poll() is not None:
+                raise RuntimeError("the door on %s ended while it was measured" % k)
+        floor_local = shares[floors["pty"].pid]
+        table.add("Idle %.0f s, local (sysop's terminal)" % wall, pct(shares[local.pid]), pct(floor_local), "-",
+                  "< 0.2%", shares[local.pid][0] < 0.2)
+        for k in kinds:
+            s = shares[waiters[k].pid]
+            table.add("Idle %.0f s, remote over %s" % (wall, k), pct(s), pct(shares[floors[k].pid]), "-", "< 0.2%",
+                      s[0] < 0.2)
+    finally:
+        if local:
+            local.stop()
+        for w in list(waiters.values()) + list(floors.values()):
+            w.stop()
+
+
+def bench_nodes(table, a, b, work):
+    n = a.nodes
+    doors, floors = [], []
+    try:
+        for i in range(n):
+            d = os.path.join(work, "node%03d" % i)
+            make_door_dir(d, a.source)
+            doors.append(Waiter([b["door"]], d, "socket"))
+            floors.append(Waiter([b["echo_floor"]], d, "socket", expect=None))
+        for w in doors:
+            w.wait_ready()
+        time.sleep(0.3)
+        pids = [w.pid for w in doors + floors]
+        shares, wall = cpu_window(pids, a.idle_seconds)
+        for w in doors:
+            if w.proc.poll() is not None:
+                raise RuntimeError("a door ended while it was measured")
+        total = (sum(shares[w.pid][0] for w in doors), sum(shares[w.pid][1] for w in doors))
+        floor_total = (sum(shares[w.pid][0] for w in floors), sum(shares[w.pid][1] for w in floors))
+        table.add("%d doors waiting %.0f s, CPU together" % (n, wall), pct(total), pct(floor_total), "-", "< 5%",
+                  total[0] < 5)
+        mem = [memory_kib(w.pid) for w in doors]
+        fmem = [memory_kib(w.pid) for w in floors]
+        rss = max(m["VmRSS"] for m in mem)
+        frss = max(m["VmRSS"] for m in fmem)
+        table.add("%d doors, VmRSS each (largest)" % n, "%.2f MiB" % (rss / 1024), "%.2f MiB" % (frss / 1024),
+                  ratio(rss, frss), "< 4 MiB", rss < 4096)
+        anon = max(m["RssAnon"] for m in mem)
+        fanon = max(m["RssAnon"] for m in fmem)
+        table.add("%d doors, RssAnon each (largest)" % n, "%.2f MiB" % (anon / 1024), "%.2f MiB" % (fanon / 1024),
+                  ratio(anon, fanon), "-", None)
+    finally:
+        for w in doors + floors:
+            w.stop()
+
+
+def bench_echo(table, a, b, work):
+    door_dir = os.path.join(work, "echo-door")
+    make_door_dir(door_dir, a.source)
+    for kind in ("pty", "telnet"):
+        common = [b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--keys", str(a.keys)]
+        door = run(common + ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE, "--", b["door"]])
+        floor = run(common + ["--", b["echo_floor"]])
+        for stat, name in (("median_us", "median"), ("p99_us", "99th percentile")):
+            d, f = float(door[stat]), float(floor[stat])
+            table.add("Echo over %s, %s (%s keys)" % (kind, name, door["keys"]), "%.1f us" % d, "%.1f us" % f,
+                      ratio(d, f), "<= 1.5x floor", d <= 1.5 * f)
+
+
+def bench_screen(table, a, b, work):
+    rip_dir = os.path.join(work, "screen-rip")
+    gr_dir = os.path.join(work, "screen-gr")
+    make_door_dir(rip_dir, a.source, "RIP")
+    make_door_dir(gr_dir, a.source, "GR")
+    saved = os.path.join(work, "wall-screen.bin")
+    common = [b["line_caller"], "screen", "--line", "socket", "--until", WALL_PROMPT_ARG]
+    door = run(common + ["--dir", rip_dir, "--runs", str(a.runs), "--save", saved, "--", b["door"]])
+    floor = run(common + ["--dir", rip_dir, "--runs", str(a.runs), "--", b["screen_floor"], saved])
+    d, f = float(door["median_us"]), float(floor["median_us"])
+    table.add("First screen, RIP drop file (median of %s)" % door["runs"], "%.2f ms" % (d / 1e3), "%.2f ms" % (f / 1e3),
+              ratio(d, f), "<= 3x floor", d <= 3 * f)
+    gr = run(common + ["--dir", gr_dir, "--runs", str(a.rip_runs), "--", b["door"]])
+    detect = float(gr["median_us"]) - d
+    waits = (222 + 667 * 2) * 1e3
+    table.add("RIP detection, silent caller (GR less RIP)", "%.0f ms" % (detect / 1e3), "%.0f ms" % (waits / 1e3),
+              ratio(detect, waits), "-", None)
+
+    # The write calls of the first screen, the door's and the floor's.
+    for who, argv in (("door", [b["door"]]), ("floor", [b["screen_floor"], saved])):
+        trace = os.path.join(work, "strace-%s.txt" % who)
+        run(common + ["--dir", rip_dir, "--runs", "1", "--", "strace", "-f", "-e",
+                      "trace=write,writev,sendto,sendmsg", "-o", trace, *argv])
+        with open(trace) as f:
+            calls = [l for l in f if re.match(r"^\d+\s+(write|writev|sendto|sendmsg)\(3,", l)]
+        if who == "door":
+            door_calls = len(calls)
+        else:
+            floor_calls = len(calls)
+    table.add("Write calls to the line for the first screen", str(door_calls), str(floor_calls),
+              ratio(door_calls, floor_calls), "<= 20", door_calls <= 20)
+
+
+def bench_output(table, a, b, work):
+    out = subprocess.run([b["output_path_bench"], "--benchmark_format=json",
+                          "--benchmark_min_time=%g" % a.min_time], check=True, capture_output=True, text=True).stdout
+    rates = {r["name"]: r["bytes_per_second"] for r in json.loads(out)["benchmarks"]}
+    target = 400 * SERIAL_BYTES_PER_SECOND
+    mbs = lambda v: "%.1f MB/s" % (v / 1e6)
+    rows = (
+        ("Output path, caller's side (doorSendRemote)", "BM_CallerPath", "BM_LineBufferFloor"),
+        ("Output path, both sides (doorWrite)", "BM_DoorWrite", "BM_LineBufferFloor"),
+        ("Screen file display (doorWriteChar, emulator)", "BM_ScreenFileDisplay", "BM_LineBufferFloor"),
+        ("Local ANSI emulator (ansiLocalString)", "BM_LocalAnsi", "BM_ScreenMemoryFloor"),
+    )
+    for name, bench, floor in rows:
+        v, f = rates[bench], rates[floor]
+        table.add(name, mbs(v), mbs(f), "%.1fx slower" % (f / v), ">= %.1f MB/s" % (target / 1e6), v >= target)
+
+
+def machine():
+    model = ""
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%s, %d processors (nproc), Linux %s" % (model, os.cpu_count(), platform.release())
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--build", required=True)
+    p.add_argument("--source", required=True)
+    p.add_argument("--short", action="store_true", help="brief measurements, nothing judged")
+    a = p.parse_args()
+    a.idle_seconds = 2 if a.short else 10
+    a.nodes = 20 if a.short else 100
+    a.keys = 300 if a.short else 3000
+    a.runs = 5 if a.short else 30
+    a.rip_runs = 1 if a.short else 3
+    a.min_time = 0.05 if a.short else 1.0
+    bench = os.path.join(a.build, "bench")
+    b = {"door": os.path.join(a.build, "scrawlmark")}
+    for name in ("line_caller", "echo_floor", "screen_floor", "output_path_bench"):
+        b[name] = os.path.join(bench, name)
+    for path in b.values():
+        if not os.access(path, os.X_OK):
+            sys.exit("missing %s: build with -DSCRAWLMARK_BENCH=ON" % path)
+
+    table = Table(judge=not a.short)
+    work = tempfile.mkdtemp(prefix="scrawl-bench-")
+    try:
+        print("Machine: %s" % machine(), flush=True)
+        for step in (bench_idle, bench_nodes, bench_echo, bench_screen, bench_output):
+            print("... %s" % step.__name__[6:], flush=True)
+            step(table, a, b, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print()
+    table.print()
+    if table.failed:
+        print("\nTargets not met: %s" % "; ".join(table.failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

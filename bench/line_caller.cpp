@@ -1,0 +1,367 @@
+// A caller on a line, for the benchmarks. It starts a program (the door, or
+// one of the floor programs beside it) with COM1 on a fresh line of the
+// chosen kind, plays a short script (wait for a text, answer with a text),
+// and then measures one thing:
+//
+//   line_caller screen --line KIND --until TEXT [--runs N] [--save FILE] -- PROGRAM ARGS...
+//       the time from starting the program to the last byte of TEXT on the
+//       line, over N fresh starts
+//   line_caller echo --line KIND [--expect TEXT | --send TEXT]... [--keys N] -- PROGRAM ARGS...
+//       the time from a typed key leaving the caller to its echo arriving,
+//       for N keys: letters and backspaces, so that the typed line stays
+//       short (a letter echoes as itself, a backspace as BS space BS)
+//
+// KIND is socket (a socket pair; the program gets socket:3), pty (the
+// program opens the slave side as tty:PATH), telnet (the program listens on
+// a free loopback port, telnet:127.0.0.1:PORT, and this caller connects) or
+// stdio (pipes on the program's standard input and output). The program
+// runs with SCRAWLMARK_HEADLESS=1 in the directory given by --dir.
+//
+// Texts take the escapes \e \r \n \b \\ and \xHH. The results go to
+// standard output as one line of name=value pairs (times in microseconds).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "line_caller: %s\n", why.c_str());
+  std::exit(1);
+}
+
+double nowUs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    switch (c) {
+      case 'e': out += '\x1b'; break;
+      case 'r': out += '\r'; break;
+      case 'n': out += '\n'; break;
+      case 'b': out += '\b'; break;
+      case 'x':
+        if (i + 2 < text.size()) {
+          out += static_cast<char>(std::strtol(text.substr(i + 1, 2).c_str(), nullptr, 16));
+          i += 2;
+        }
+        break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
+struct Step {
+  bool expect;  // wait for the text; otherwise send it
+  std::string text;
+};
+
+struct Options {
+  std::string mode;
+  std::string line = "socket";
+  std::string dir = ".";
+  std::string until;
+  std::string save;
+  int runs = 20;
+  int keys = 2000;
+  int timeoutMs = 10000;
+  std::vector<Step> script;
+  std::vector<std::string> program;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  if (argc < 2) fail("usage: line_caller screen|echo [options] -- PROGRAM ARGS...");
+  o.mode = argv[1];
+  int i = 2;
+  auto value = [&](const char* name) -> std::string {
+    if (i + 1 >= argc) fail(std::string("missing value after ") + name);
+    return argv[++i];
+  };
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--") {
+      for (++i; i < argc; ++i) o.program.emplace_back(argv[i]);
+      break;
+    }
+    if (a == "--line") o.line = value("--line");
+    else if (a == "--dir") o.dir = value("--dir");
+    else if (a == "--until") o.until = unescape(value("--until"));
+    else if (a == "--save") o.save = value("--save");
+    else if (a == "--runs") o.runs = std::atoi(value("--runs").c_str());
+    else if (a == "--keys") o.keys = std::atoi(value("--keys").c_str());
+    else if (a == "--timeout-ms") o.timeoutMs = std::atoi(value("--timeout-ms").c_str());
+    else if (a == "--expect") o.script.push_back({true, unescape(value("--expect"))});
+    else if (a == "--send") o.script.push_back({false, unescape(value("--send"))});
+    else fail("unknown option " + a);
+  }
+  if (o.program.empty()) fail("no program given");
+  return o;
+}
+
+// A running program and the caller's end of its line.
+struct Session {
+  pid_t pid = -1;
+  int fd = -1;       // what the caller reads and writes (a socket, a pty master)
+  int writeFd = -1;  // stdio: the pipe into the program; otherwise fd
+  std::string seen;  // everything read so far
+};
+
+uint16_t freeLoopbackPort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    fail("no free loopback port");
+  }
+  close(s);
+  return ntohs(a.sin_port);
+}
+
+int connectLoopback(uint16_t port, int timeoutMs) {
+  const double end = nowUs() + timeoutMs * 1e3;
+  for (;;) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+      const int on = 1;
+      setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      return s;
+    }
+    close(s);
+    if (nowUs() > end) fail("the program never listened on port " + std::to_string(port));
+    usleep(500);
+  }
+}
+
+// Starts the program on a fresh line; the clock for a start-up time starts
+// right before the call.
+Session start(const Options& o) {
+  Session s;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, o.dir.c_str());
+  std::string setting;
+  int childEnd = -1;
+  int childIn = -1;
+  int childOut = -1;
+  uint16_t port = 0;
+  if (o.line == "socket") {
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) fail("socketpair");
+    s.fd = s.writeFd = pair[0];
+    childEnd = pair[1];
+    posix_spawn_file_actions_adddup2(&actions, childEnd, 3);
+    setting = "socket:3";
+  } else if (o.line == "pty") {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("no pty");
+    s.fd = s.writeFd = master;
+    setting = std::string("tty:") + ptsname(master);
+  } else if (o.line == "telnet") {
+    port = freeLoopbackPort();
+    setting = "telnet:127.0.0.1:" + std::to_string(port);
+  } else if (o.line == "stdio") {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) fail("pipe");
+    childIn = in[0];
+    childOut = out[1];
+    s.writeFd = in[1];
+    s.fd = out[0];
+    posix_spawn_file_actions_adddup2(&actions, childIn, 0);
+    posix_spawn_file_actions_adddup2(&actions, childOut, 1);
+    setting = "stdio";
+  } else {
+    fail("unknown line kind " + o.line);
+  }
+
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; ++e) {
+    if (std::strncmp(*e, "SCRAWLMARK_COM1=", 16) != 0 && std::strncmp(*e, "SCRAWLMARK_HEADLESS=", 20) != 0) {
+      envText.emplace_back(*e);
+    }
+  }
+  envText.push_back("SCRAWLMARK_COM1=" + setting);
+  envText.push_back("SCRAWLMARK_HEADLESS=1");
+  std::vector<char*> envp;
+  for (std::string& e : envText) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args = o.program;
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  if (posix_spawnp(&s.pid, argp[0], &actions, nullptr, argp.data(), envp.data()) != 0) {
+    fail("cannot start " + o.program[0]);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (childEnd >= 0) close(childEnd);
+  if (childIn >= 0) close(childIn);
+  if (childOut >= 0) close(childOut);
+  if (o.line == "telnet") s.fd = s.writeFd = connectLoopback(port, o.timeoutMs);
+  return s;
+}
+
+// Reads until text has arrived (searching from `from` in what was seen);
+// returns the index just past it.
+size_t waitFor(Session& s, const std::string& text, size_t from, int timeoutMs) {
+  const double end = nowUs() + timeoutMs * 1e3;
+  char buffer[65536];
+  for (;;) {
+    const size_t at = s.seen.find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    const double left = (end - nowUs()) / 1e3;
+    pollfd p{s.fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left) + 1) == 0) {
+      fail("timed out waiting for the program's output; the last of it: " +
+           s.seen.substr(s.seen.size() > 120 ? s.seen.size() - 120 : 0));
+    }
+    const ssize_t n = read(s.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("the line closed before the expected output came");
+    s.seen.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+void sendText(Session& s, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(s.writeFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write to the line");
+    done += static_cast<size_t>(n);
+  }
+}
+
+size_t runScript(Session& s, const Options& o) {
+  size_t at = 0;
+  for (const Step& step : o.script) {
+    if (step.expect) {
+      at = waitFor(s, step.text, at, o.timeoutMs);
+    } else {
+      sendText(s, step.text);
+    }
+  }
+  return at;
+}
+
+// Hangs up and waits for the program to end (it sees its carrier drop); a
+// program that does not end is killed.
+void finish(Session& s) {
+  if (s.writeFd >= 0 && s.writeFd != s.fd) close(s.writeFd);
+  if (s.fd >= 0) close(s.fd);
+  s.fd = s.writeFd = -1;
+  for (int i = 0; i < 300; ++i) {
+    int status = 0;
+    if (waitpid(s.pid, &status, WNOHANG) == s.pid) return;
+    usleep(10000);
+  }
+  kill(s.pid, SIGKILL);
+  waitpid(s.pid, nullptr, 0);
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t i = std::min(v.size() - 1, static_cast<size_t>(p / 100.0 * static_cast<double>(v.size())));
+  return v[i];
+}
+
+int screenMode(const Options& o) {
+  if (o.until.empty()) fail("screen needs --until");
+  std::vector<double> times;
+  for (int r = 0; r < o.runs; ++r) {
+    const double t0 = nowUs();
+    Session s = start(o);
+    const size_t end = waitFor(s, o.until, 0, o.timeoutMs);
+    times.push_back(nowUs() - t0);
+    if (r == 0 && !o.save.empty()) {
+      FILE* f = std::fopen(o.save.c_str(), "wb");
+      if (!f) fail("cannot write " + o.save);
+      std::fwrite(s.seen.data(), 1, end, f);
+      std::fclose(f);
+    }
+    finish(s);
+  }
+  std::printf("runs=%zu median_us=%.1f min_us=%.1f p90_us=%.1f\n", times.size(), percentile(times, 50),
+              percentile(times, 0), percentile(times, 90));
+  return 0;
+}
+
+int echoMode(const Options& o) {
+  Session s = start(o);
+  size_t at = runScript(s, o);
+  // Letters up to this many, then backspaces down to none: the typed line
+  // stays far below its 255 characters.
+  constexpr int lineSpan = 50;
+  constexpr int warmup = 50;
+  std::vector<double> times;
+  int length = 0;
+  bool typing = true;
+  for (int k = 0; k < o.keys + warmup; ++k) {
+    if (typing && length == lineSpan) typing = false;
+    if (!typing && length == 0) typing = true;
+    const std::string key = typing ? std::string(1, static_cast<char>('a' + k % 26)) : std::string("\b");
+    const std::string echo = typing ? key : std::string("\b \b");
+    length += typing ? 1 : -1;
+    const double t0 = nowUs();
+    sendText(s, key);
+    at = waitFor(s, echo, at, o.timeoutMs);
+    const double t1 = nowUs();
+    if (k >= warmup) times.push_back(t1 - t0);
+    // What was seen is no longer needed; keep the buffer small.
+    if (s.seen.size() > 65536) {
+      s.seen.erase(0, at);
+      at = 0;
+    }
+  }
+  finish(s);
+  std::printf("keys=%zu median_us=%.1f p99_us=%.1f min_us=%.1f max_us=%.1f\n", times.size(), percentile(times, 50),
+              percentile(times, 99), percentile(times, 0), percentile(times, 100));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  const Options o = parse(argc, argv);
+  if (o.mode == "screen") return screenMode(o);
+  if (o.mode == "echo") return echoMode(o);
+  fail("unknown mode " + o.mode);
+}
