@@ -1,6 +1,7 @@
 #include "door/inactivity.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "door/input.h"
 #include "platform/idle.h"
@@ -8,21 +9,34 @@
 #include "support/door_fixture.h"
 
 namespace {
-// Every time the door gives its time slice away, a second passes on the
+// Every time the door gives its time slice away, five seconds pass on the
 // test clock, and a key may arrive at a chosen second.
 class PassingTime : public IdleSource {
  public:
-  explicit PassingTime(TestClock& clock) : clock_(clock) {}
+  // Its descriptor is always readable, so the door's waits return at once
+  // and the test runs at the speed of the test clock, not the host's.
+  explicit PassingTime(TestClock& clock) : clock_(clock) {
+    if (::pipe(fds_) == 0) (void)!::write(fds_[1], "x", 1);
+  }
+  ~PassingTime() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  int inputFd() const override { return fds_[0]; }
   void service() override {
-    clock_.advance(1000);
-    ++seconds;
-    if (keyAt >= 0 && seconds == keyAt) platformPushKey('k');
+    clock_.advance(5000);
+    seconds += 5;
+    if (keyAt >= 0 && seconds >= keyAt) {
+      platformPushKey('k');
+      keyAt = -1;
+    }
   }
   int seconds = 0;
   int keyAt = -1;
 
  private:
   TestClock& clock_;
+  int fds_[2] = {-1, -1};
 };
 
 class InactivityTest : public DoorTest {
@@ -56,7 +70,7 @@ TEST_F(InactivityTest, WarnsAMinuteBeforeAndThenEnds) {
     exitProc = next;
   };
   uint8_t key = 0;
-  EXPECT_EXIT(doorWaitKey(key), ::testing::ExitedWithCode(0), "ended after 18[0-9] s, warned 1");
+  EXPECT_EXIT(doorWaitKey(key), ::testing::ExitedWithCode(0), "ended after 18[05] s, warned 1");
 }
 
 TEST_F(InactivityTest, AKeyStartsTheCountAgain) {
@@ -65,7 +79,7 @@ TEST_F(InactivityTest, AKeyStartsTheCountAgain) {
   doorWaitKey(key);
   EXPECT_EQ(key, 'k');
   EXPECT_TRUE(warningShown());
-  EXPECT_LE(time.seconds, 152);
+  EXPECT_LE(time.seconds, 155);
   // The next wait gets the full three minutes again: no end before 150 s more.
   time.keyAt = time.seconds + 170;
   doorWaitKey(key);
