@@ -10,8 +10,11 @@ measurement of a program that does only what the line itself needs:
 - Idle: the share of one core (utime + stime + cutime + cstime from
   /proc/PID/stat over the window) that a door waiting for a key at the wall
   screen uses: locally on the sysop's terminal (tmux), and headless for a
-  remote caller on each line kind. Floor: the echo floor program waiting on
-  the same line kind. All of them wait in the same window.
+  remote caller on each line kind. Beside it the same from the scheduler's
+  own count (/proc/PID/schedstat, in nanoseconds: stat counts whole clock
+  ticks, too coarse for a tenth of a per cent); a target counts as met only
+  when both are under it. Floor: the echo floor program waiting on the same
+  line kind. All of them wait in the same window.
 - Many nodes: 100 headless doors waiting at once, each on a socket pair in
   its own copy of the door directory: their CPU together, and the resident
   memory of each (VmRSS, with RssAnon). Floor: 100 echo floor programs.
@@ -305,11 +308,11 @@ def bench_idle(table, a, b, work):
                 raise RuntimeError("the door on %s ended while it was measured" % k)
         floor_local = shares[floors["pty"].pid]
         table.add("Idle %.0f s, local (sysop's terminal)" % wall, pct(shares[local.pid]), pct(floor_local), "-",
-                  "< 0.2%", shares[local.pid][0] < 0.2)
+                  "< 0.2%", max(shares[local.pid]) < 0.2)
         for k in kinds:
             s = shares[waiters[k].pid]
             table.add("Idle %.0f s, remote over %s" % (wall, k), pct(s), pct(shares[floors[k].pid]), "-", "< 0.2%",
-                      s[0] < 0.2)
+                      max(s) < 0.2)
     finally:
         if local:
             local.stop()
@@ -337,7 +340,7 @@ def bench_nodes(table, a, b, work):
         total = (sum(shares[w.pid][0] for w in doors), sum(shares[w.pid][1] for w in doors))
         floor_total = (sum(shares[w.pid][0] for w in floors), sum(shares[w.pid][1] for w in floors))
         table.add("%d doors waiting %.0f s, CPU together" % (n, wall), pct(total), pct(floor_total), "-", "< 5%",
-                  total[0] < 5)
+                  max(total) < 5)
         mem = [memory_kib(w.pid) for w in doors]
         fmem = [memory_kib(w.pid) for w in floors]
         rss = max(m["VmRSS"] for m in mem)

@@ -17,20 +17,33 @@ constexpr SourceRank sourceRanks[] = {
 };
 
 // The pending sources as IER bits, so that one mask with IER says which of
-// them may ask (this runs on every register access).
+// them ask.
 uint8_t pendingBits(const UartSources& s) {
   return static_cast<uint8_t>((s.lineStatus ? uartIerLineStatus : 0) | (s.receivedData ? uartIerReceivedData : 0) |
                               (s.transmitterEmpty ? uartIerTransmitterEmpty : 0) |
                               (s.modemStatus ? uartIerModemStatus : 0));
 }
-}  // namespace
 
-uint8_t uartIdentify(const UartSources& sources, uint8_t ier) {
-  const uint8_t asking = pendingBits(sources) & ier;
+// The identification of the highest-ranked source that asks (pending and
+// enabled), as IER bits.
+uint8_t identifyAsking(uint8_t asking) {
   for (const SourceRank& rank : sourceRanks) {
     if (asking & rank.enableBit) return rank.identification;
   }
   return uartIirNoInterrupt;
+}
+}  // namespace
+
+uint8_t uartIdentify(const UartSources& sources, uint8_t ier) { return identifyAsking(pendingBits(sources) & ier); }
+
+uint8_t Uart8250::pendingBits() const {
+  static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
+                "data ready is bit 0 of both registers");
+  uint8_t bits = lsrBits_ & uartLsrDataReady;
+  if (lsrBits_ & uartLsrErrorMask) bits |= uartIerLineStatus;
+  if (threPending_) bits |= uartIerTransmitterEmpty;
+  if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
+  return bits;
 }
 
 Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(irq), line_(line) {
@@ -81,7 +94,7 @@ uint8_t Uart8250::in(uint16_t port) {
       break;
     case uartRegIir:
       sampleIfSkipped();
-      value = uartIdentify(sources(), ier_);
+      value = identifyAsking(pendingBits() & ier_);
       // Identifying the transmitter interrupt is what clears it.
       if (value == uartIirTransmitterEmpty) threPending_ = false;
       sideEffect = true;
@@ -213,7 +226,7 @@ void Uart8250::applyFraming() {
 void Uart8250::updateOutput() {
   // OUT2 gates the chip's interrupt output onto the bus. The chip asks
   // whenever an enabled source is pending (which one, IIR tells).
-  const bool level = (mcr_ & uartMcrOut2) && (pendingBits(sources()) & ier_) != 0;
+  const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
   if (level == output_) return;
   output_ = level;
   platformIrqLineChanged(irq_);

@@ -43,8 +43,9 @@ class Uart8250 : public PortDevice {
   // with no cable reads them as all low. Every port access steps the
   // machine, so this keeps the unused chips out of the busiest path.
   bool needsStep() const {
-    const bool modemInterrupt = (mcr_ & uartMcrOut2) && (ier_ & uartIerModemStatus);
-    return thrFull_ || (line_ ? line_->active() || modemInterrupt : msrState_ != 0);
+    if (thrFull_) return true;
+    if (!line_) return msrState_ != 0;
+    return line_->active() || ((mcr_ & uartMcrOut2) && (ier_ & uartIerModemStatus));
   }
   void setLine(Line* line);
 
@@ -65,6 +66,8 @@ class Uart8250 : public PortDevice {
   void lineError(uint8_t lsrBits);
 
  private:
+  // sources() as IER bits, straight from the registers (every access asks).
+  uint8_t pendingBits() const;
   void sampleModemInputs(bool asDelta);
   void sampleIfSkipped();
   void applyFraming();
