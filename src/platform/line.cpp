@@ -75,6 +75,9 @@ void Line::setModemControl(bool dtr, bool rts) {
 }
 
 void Line::received(const uint8_t* data, size_t size) {
+  // A line that lost its caller takes nothing more, whatever a protocol
+  // still unpacks from the last read.
+  if (lost_) return;
   if (!utf8_) {
     in_.insert(in_.end(), data, data + size);
     return;

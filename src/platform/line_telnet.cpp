@@ -46,7 +46,9 @@ TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& erro
   }
   int lastErrno = 0;
   for (addrinfo* a = found; a && listenFd_ < 0; a = a->ai_next) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    // Non-blocking: the door waits for its caller in its idle loop (the
+    // sysop's screen alive, a signal ending the wait), never inside accept.
+    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
     if (fd < 0) {
       lastErrno = errno;
       continue;
@@ -153,6 +155,11 @@ void TelnetLine::onEvent(telnet_t* telnet, telnet_event_t* event, void* self) {
       line.out_.insert(line.out_.end(), bytes, bytes + event->data.size);
       break;
     }
+    case TELNET_EV_COMPRESS:
+      // A caller has no business compressing what it sends to a door; the
+      // stream would no longer be bounded by what one read brings.
+      if (event->compress.state) line.lose();
+      break;
     case TELNET_EV_ERROR:
       // A client that breaks the protocol is treated as gone.
       line.lose();
