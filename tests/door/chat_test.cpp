@@ -20,33 +20,9 @@
 #include "platform/pc_hardware.h"
 #include "platform/video_bios.h"
 #include "support/door_fixture.h"
+#include "support/screen_at_exit.h"
 
 namespace {
-// A program end outside a death test would end the whole test program with
-// exit code 0, which passes for success: the guard fails it loudly instead.
-// Inside a death test (through endOf) the end is expected, and the guard
-// shows the local screen on stderr for the test to match.
-bool endExpected = false;
-ExitProcedure afterGuard = nullptr;
-void guardExitProc() {
-  exitProc = afterGuard;
-  if (!endExpected) {
-    std::fprintf(stderr, "unexpected program end, exit code %d\n", platformExitCode());
-    std::_Exit(99);
-  }
-  for (int y = 1; y <= 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, platformScreen().rowText(y).c_str());
-}
-void guardProgramEnd() {
-  endExpected = false;
-  afterGuard = exitProc;
-  exitProc = guardExitProc;
-}
-template <class F>
-void endOf(F f) {
-  endExpected = true;
-  f();
-}
-
 const std::string prompt(1, static_cast<char>(175));
 const std::string banner = " The SYSOP wants to chat with you.       [ESC] to exit.";
 constexpr uint8_t sysopAttr = 0x0B;   // light cyan on black

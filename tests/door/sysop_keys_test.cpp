@@ -17,47 +17,9 @@
 #include "platform/pc_hardware.h"
 #include "platform/video_bios.h"
 #include "support/door_fixture.h"
+#include "support/screen_at_exit.h"
 
 namespace {
-// The caller's line in a remote test, for the guard to show what the caller
-// received.
-MemoryLine* callerLine = nullptr;
-
-// A program end outside a death test would end the whole test program with
-// exit code 0, which passes for success: the guard fails it loudly instead.
-// Inside a death test (through endOf) the end is expected, and the guard
-// shows on stderr, for the test to match, the local screen, its attribute
-// and what the caller received (control bytes as <n>).
-bool endExpected = false;
-ExitProcedure afterGuard = nullptr;
-void guardExitProc() {
-  exitProc = afterGuard;
-  if (!endExpected) {
-    std::fprintf(stderr, "unexpected program end, exit code %d\n", platformExitCode());
-    std::_Exit(99);
-  }
-  for (int y = 1; y <= 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, platformScreen().rowText(y).c_str());
-  std::fprintf(stderr, "attribute %02X\n", platformScreen().attribute());
-  if (callerLine != nullptr) {
-    comDrainOutput();
-    std::string shown;
-    for (char c : callerLine->peerTake()) {
-      const auto b = static_cast<uint8_t>(c);
-      shown += (b < 32 || b > 126) ? "<" + std::to_string(b) + ">" : std::string(1, c);
-    }
-    std::fprintf(stderr, "caller|%s|\n", shown.c_str());
-  }
-}
-void guardProgramEnd() {
-  endExpected = false;
-  afterGuard = exitProc;
-  exitProc = guardExitProc;
-}
-template <class F>
-void endOf(F f) {
-  endExpected = true;
-  f();
-}
 
 constexpr const char* ejectMessage = "The SYSOP has terminated the game and is returning you to the BBS!";
 
@@ -222,10 +184,10 @@ class RemoteSysopKeysTest : public SysopKeysTest {
     door.localMode = false;
     door.portOpen = true;
     line.peerTake();
-    callerLine = &line;
+    screenAtExit::callerLine = &line;
   }
   void TearDown() override {
-    callerLine = nullptr;
+    screenAtExit::callerLine = nullptr;
     comClose(1);
     platformSetSerialLine(1, nullptr);
     SysopKeysTest::TearDown();

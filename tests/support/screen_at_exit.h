@@ -1,0 +1,46 @@
+#pragma once
+// Death tests of the door's program ends: the child shows on stderr, for
+// the test to match, the local screen, its attribute and (when a test names
+// the caller's line) what the caller received, control bytes as <n>. An end
+// outside a death test is caught by the fixture's program-end guard.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "comm/port_layer.h"
+#include "platform/line_memory.h"
+#include "platform/program_end.h"
+#include "platform/screen.h"
+
+namespace screenAtExit {
+inline MemoryLine* callerLine = nullptr;
+inline ExitProcedure next = nullptr;
+
+inline void exitProcedure() {
+  exitProc = next;
+  for (int y = 1; y <= 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, platformScreen().rowText(y).c_str());
+  std::fprintf(stderr, "attribute %02X\n", platformScreen().attribute());
+  if (callerLine != nullptr) {
+    comDrainOutput();
+    std::string shown;
+    for (char c : callerLine->peerTake()) {
+      const auto b = static_cast<uint8_t>(c);
+      shown += (b < 32 || b > 126) ? "<" + std::to_string(b) + ">" : std::string(1, c);
+    }
+    std::fprintf(stderr, "caller|%s|\n", shown.c_str());
+  }
+}
+}  // namespace screenAtExit
+
+// Installs the report at the head of the exit chain.
+inline void guardProgramEnd() {
+  screenAtExit::next = exitProc;
+  exitProc = screenAtExit::exitProcedure;
+}
+
+// Runs what is expected to end the program (inside EXPECT_EXIT).
+template <class F>
+void endOf(F f) {
+  f();
+}
