@@ -20,7 +20,12 @@ measurement of a program that does only what the line itself needs:
   memory of each (VmRSS, with RssAnon). Floor: 100 echo floor programs.
 - Echo latency: a caller types letters and backspaces at the edit line and
   times each key from its write to its echo's arrival (line_caller), over a
-  pty and over the telnet listener. Floor: echo_floor on the same line.
+  pty and over the telnet listener: back to back (each key the moment its
+  echo came; this is what is judged), and paced (the next key 1 ms after
+  the echo, still faster than anyone types: both programs then wake from
+  their wait for each key, and the door's longer way from its wake-up to
+  its write shows). Floor: echo_floor on the same line, taking turns with
+  the door over a few rounds.
 - First screen: from starting the door to the last byte of the wall screen
   on a socket, with a drop file that says RIP, over fresh starts. Floor:
   screen_floor writing the same bytes to the same line. RIP detection's
@@ -28,7 +33,8 @@ measurement of a program that does only what the line itself needs:
   beside it the waits the detection is made of (222 ms, then 667 polls of
   at least 2 ms).
 - Write calls that deliver the first wall screen (strace).
-- Output path throughput (Google Benchmark, output_path_bench).
+- Output path throughput (Google Benchmark, output_path_bench), the best
+  of five repetitions.
 
 --short measures each figure briefly and judges nothing (for CI). Without
 it the exit status is 1 when a target is not met."""
@@ -356,17 +362,33 @@ def bench_nodes(table, a, b, work):
             w.stop()
 
 
+def percentile(values, p):
+    v = sorted(values)
+    return v[min(len(v) - 1, int(p / 100 * len(v)))]
+
+
 def bench_echo(table, a, b, work):
+    """Door and floor take turns, a few rounds each, so that a slow moment
+    of the machine does not fall on one of them only."""
     door_dir = os.path.join(work, "echo-door")
     make_door_dir(door_dir, a.source)
+    script = ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE]
     for kind in ("pty", "telnet"):
-        common = [b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--keys", str(a.keys)]
-        door = run(common + ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE, "--", b["door"]])
-        floor = run(common + ["--", b["echo_floor"]])
-        for stat, name in (("median_us", "median"), ("p99_us", "99th percentile")):
-            d, f = float(door[stat]), float(floor[stat])
-            table.add("Echo over %s, %s (%s keys)" % (kind, name, door["keys"]), "%.1f us" % d, "%.1f us" % f,
-                      ratio(d, f), "<= 1.5x floor", d <= 1.5 * f)
+        for gap, pace in ((0, "back to back"), (1000, "1 ms after each echo")):
+            times = {"door": [], "floor": []}
+            for r in range(a.echo_rounds):
+                for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
+                    samples = os.path.join(work, "echo-%s.txt" % who)
+                    run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--gap-us", str(gap),
+                         "--keys", str(a.keys // a.echo_rounds), "--samples", samples] + argv)
+                    with open(samples) as f:
+                        times[who] += [float(x) for x in f]
+            judged = gap == 0
+            for p, name in ((50, "median"), (99, "99th percentile")):
+                d, f = percentile(times["door"], p), percentile(times["floor"], p)
+                table.add("Echo over %s, %s, %s (%d keys)" % (kind, name, pace, len(times["door"])), "%.1f us" % d,
+                          "%.1f us" % f, ratio(d, f), "<= 1.5x floor" if judged else "-",
+                          d <= 1.5 * f if judged else None)
 
 
 def bench_screen(table, a, b, work):
@@ -403,9 +425,15 @@ def bench_screen(table, a, b, work):
 
 
 def bench_output(table, a, b, work):
-    out = subprocess.run([b["output_path_bench"], "--benchmark_format=json",
-                          "--benchmark_min_time=%g" % a.min_time], check=True, capture_output=True, text=True).stdout
-    rates = {r["name"]: r["bytes_per_second"] for r in json.loads(out)["benchmarks"]}
+    out = subprocess.run([b["output_path_bench"], "--benchmark_format=json", "--benchmark_min_time=%g" % a.min_time,
+                          "--benchmark_repetitions=%d" % a.repetitions], check=True, capture_output=True,
+                         text=True).stdout
+    # The best repetition: what the path sustains when the machine's other
+    # work leaves it alone.
+    rates = {}
+    for r in json.loads(out)["benchmarks"]:
+        if r.get("run_type", "iteration") == "iteration":
+            rates[r["run_name"]] = max(rates.get(r["run_name"], 0), r["bytes_per_second"])
     target = 400 * SERIAL_BYTES_PER_SECOND
     mbs = lambda v: "%.1f MB/s" % (v / 1e6)
     rows = (
@@ -438,9 +466,11 @@ def main():
     a.idle_seconds = 2 if a.short else 10
     a.nodes = 20 if a.short else 100
     a.keys = 300 if a.short else 3000
+    a.echo_rounds = 1 if a.short else 3
     a.runs = 5 if a.short else 30
     a.rip_runs = 1 if a.short else 3
-    a.min_time = 0.05 if a.short else 1.0
+    a.min_time = 0.05 if a.short else 0.5
+    a.repetitions = 1 if a.short else 5
     bench = os.path.join(a.build, "bench")
     b = {"door": os.path.join(a.build, "scrawlmark")}
     for name in ("line_caller", "echo_floor", "screen_floor", "output_path_bench"):

@@ -6,10 +6,13 @@
 //   line_caller screen --line KIND --until TEXT [--runs N] [--save FILE] -- PROGRAM ARGS...
 //       the time from starting the program to the last byte of TEXT on the
 //       line, over N fresh starts
-//   line_caller echo --line KIND [--expect TEXT | --send TEXT]... [--keys N] -- PROGRAM ARGS...
+//   line_caller echo --line KIND [--expect TEXT | --send TEXT]... [--keys N] [--gap-us G]
+//                    [--samples FILE] -- PROGRAM ARGS...
 //       the time from a typed key leaving the caller to its echo arriving,
 //       for N keys: letters and backspaces, so that the typed line stays
-//       short (a letter echoes as itself, a backspace as BS space BS)
+//       short (a letter echoes as itself, a backspace as BS space BS); the
+//       next key follows its echo after G microseconds (0: at once). FILE
+//       gets every key's time, one a line.
 //
 // KIND is socket (a socket pair; the program gets socket:3), pty (the
 // program opens the slave side as tty:PATH), telnet (the program listens on
@@ -93,6 +96,8 @@ struct Options {
   std::string save;
   int runs = 20;
   int keys = 2000;
+  int gapUs = 0;
+  std::string samples;
   int timeoutMs = 10000;
   std::vector<Step> script;
   std::vector<std::string> program;
@@ -119,6 +124,8 @@ Options parse(int argc, char** argv) {
     else if (a == "--save") o.save = value("--save");
     else if (a == "--runs") o.runs = std::atoi(value("--runs").c_str());
     else if (a == "--keys") o.keys = std::atoi(value("--keys").c_str());
+    else if (a == "--gap-us") o.gapUs = std::atoi(value("--gap-us").c_str());
+    else if (a == "--samples") o.samples = value("--samples");
     else if (a == "--timeout-ms") o.timeoutMs = std::atoi(value("--timeout-ms").c_str());
     else if (a == "--expect") o.script.push_back({true, unescape(value("--expect"))});
     else if (a == "--send") o.script.push_back({false, unescape(value("--send"))});
@@ -344,6 +351,7 @@ int echoMode(const Options& o) {
     at = waitFor(s, echo, at, o.timeoutMs);
     const double t1 = nowUs();
     if (k >= warmup) times.push_back(t1 - t0);
+    if (o.gapUs > 0) usleep(static_cast<useconds_t>(o.gapUs));
     // What was seen is no longer needed; keep the buffer small.
     if (s.seen.size() > 65536) {
       s.seen.erase(0, at);
@@ -351,6 +359,12 @@ int echoMode(const Options& o) {
     }
   }
   finish(s);
+  if (!o.samples.empty()) {
+    FILE* f = std::fopen(o.samples.c_str(), "w");
+    if (!f) fail("cannot write " + o.samples);
+    for (double t : times) std::fprintf(f, "%.2f\n", t);
+    std::fclose(f);
+  }
   std::printf("keys=%zu median_us=%.1f p99_us=%.1f min_us=%.1f max_us=%.1f\n", times.size(), percentile(times, 50),
               percentile(times, 99), percentile(times, 0), percentile(times, 100));
   return 0;

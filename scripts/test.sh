@@ -6,7 +6,8 @@
 # With SCRAWLMARK_CI_EXTRA=1 (as CI sets it) the unit tests also run under
 # the address and undefined-behaviour sanitizers (scripts/sanitize.sh) and
 # every fuzz target runs for SCRAWLMARK_FUZZ_SECONDS (default 30) seconds
-# (scripts/fuzz.sh).
+# (scripts/fuzz.sh), and each benchmark figure is measured briefly, without
+# judging (scripts/bench.sh --short).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/deps.sh"
@@ -19,4 +20,5 @@ ctest --preset dev -j"$(nproc)" "$@"
 if [ "${SCRAWLMARK_CI_EXTRA:-0}" = 1 ]; then
   scripts/sanitize.sh
   scripts/fuzz.sh "${SCRAWLMARK_FUZZ_SECONDS:-30}"
+  scripts/bench.sh --short
 fi

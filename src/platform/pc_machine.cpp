@@ -144,11 +144,11 @@ void defaultIrqHandler(Machine& m, int irq) {
 }
 
 void deliver(Machine& m) {
-  if (m.delivering || !m.interruptFlag) return;
   // Nothing requested on either controller: nothing to resolve.
-  if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) return;
+  if (m.delivering || !m.interruptFlag || (m.primary.regs.irr | m.secondary.regs.irr) == 0) return;
   m.delivering = true;
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
+    if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
     const int irq = picResolve(m.primary.regs, m.secondary.regs);
     if (irq < 0) break;
     acknowledge(m, irq);

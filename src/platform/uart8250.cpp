@@ -203,7 +203,7 @@ void Uart8250::sampleModemInputs(bool asDelta) {
     if (line_->ringIndicator()) state |= uartMsrRi;
     if (line_->carrier()) state |= uartMsrDcd;
   }
-  if (asDelta) {
+  if (asDelta && state != msrState_) {
     const uint8_t changed = state ^ msrState_;
     if (changed & uartMsrCts) msrDelta_ |= uartMsrDeltaCts;
     if (changed & uartMsrDsr) msrDelta_ |= uartMsrDeltaDsr;
