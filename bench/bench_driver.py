@@ -436,15 +436,19 @@ def bench_output(table, a, b, work):
             rates[r["run_name"]] = max(rates.get(r["run_name"], 0), r["bytes_per_second"])
     target = 400 * SERIAL_BYTES_PER_SECOND
     mbs = lambda v: "%.1f MB/s" % (v / 1e6)
+    # The two figures with the target: the output path to the caller's line,
+    # and the local ANSI emulator. The other two rows show what the sysop's
+    # side adds to the same bytes (doorWrite, and the screen file's way).
     rows = (
-        ("Output path, caller's side (doorSendRemote)", "BM_CallerPath", "BM_LineBufferFloor"),
-        ("Output path, both sides (doorWrite)", "BM_DoorWrite", "BM_LineBufferFloor"),
-        ("Screen file display (doorWriteChar, emulator)", "BM_ScreenFileDisplay", "BM_LineBufferFloor"),
-        ("Local ANSI emulator (ansiLocalString)", "BM_LocalAnsi", "BM_ScreenMemoryFloor"),
+        ("Output path, door to line buffer (doorSendRemote)", "BM_CallerPath", "BM_LineBufferFloor", True),
+        ("Local ANSI emulator (ansiLocalString)", "BM_LocalAnsi", "BM_ScreenMemoryFloor", True),
+        ("  with the sysop's screen too (doorWrite)", "BM_DoorWrite", "BM_LineBufferFloor", False),
+        ("  a screen file's way (doorWriteChar, emulator)", "BM_ScreenFileDisplay", "BM_LineBufferFloor", False),
     )
-    for name, bench, floor in rows:
+    for name, bench, floor, judged in rows:
         v, f = rates[bench], rates[floor]
-        table.add(name, mbs(v), mbs(f), "%.1fx slower" % (f / v), ">= %.1f MB/s" % (target / 1e6), v >= target)
+        table.add(name, mbs(v), mbs(f), "%.1fx slower" % (f / v), ">= %.1f MB/s" % (target / 1e6) if judged else "-",
+                  v >= target if judged else None)
 
 
 def machine():

@@ -307,7 +307,12 @@ void platformIrqLineChanged(uint8_t irq) {
   // Lines shared by two cards are wired-or; the controllers latch a request
   // on the rising edge.
   bool level = false;
-  for (auto& chip : m.uarts) level = level || (chip && chip->irq() == irq && chip->interruptOutput());
+  for (const auto& chip : m.uarts) {
+    if (chip && chip->interruptOutput() && chip->irq() == irq) {
+      level = true;
+      break;
+    }
+  }
   const bool rising = level && !m.irqLevel[irq];
   m.irqLevel[irq] = level;
   if (!rising) return;

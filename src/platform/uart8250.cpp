@@ -184,8 +184,11 @@ bool Uart8250::pump() {
     lsrBits_ |= uartLsrDataReady;
     moved = true;
   }
+  const uint8_t deltaBefore = msrDelta_;
   sampleModemInputs(true);
-  updateOutput();
+  // The interrupt output follows the sources; a step that changed none of
+  // them leaves it as it is.
+  if (moved || msrDelta_ != deltaBefore) updateOutput();
   return moved;
 }
 
