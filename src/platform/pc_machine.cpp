@@ -65,7 +65,7 @@ Machine* currentMachine = nullptr;
 
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq);
 
-Machine& powerOn() {
+[[gnu::noinline]] Machine& powerOn() {
   std::unique_ptr<Machine>& m = machinePtr();
   m = std::make_unique<Machine>();
   currentMachine = m.get();
@@ -180,43 +180,43 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 
 
 // A port access with interrupts enabled is a delivery point: the chips take
-// a step first, and what they raise is delivered after the access. Kept
-// out of line, so that the accesses made with interrupts disabled (the
-// interrupt routine's, a driver's locked sections) stay short.
-[[gnu::noinline]] uint8_t portInAtDeliveryPoint(Machine& m, uint16_t port) {
-  pumpAll(m);
+// a step first, and what they raise is delivered after the access. That
+// way, and tracing, are kept out of line, so that the accesses made with
+// interrupts disabled (the interrupt routine's, a driver's locked
+// sections) stay a lookup and a call.
+[[gnu::noinline]] uint8_t portInSlowly(Machine& m, uint16_t port) {
+  const bool atDeliveryPoint = live(m);
+  if (atDeliveryPoint) pumpAll(m);
   PortDevice* device = deviceAt(m, port);
   const uint8_t value = device ? device->in(port) : 0xFF;
   if (m.tracing) record(m, "in", port, -1);
-  deliver(m);
+  if (atDeliveryPoint) deliver(m);
   return value;
 }
 
-[[gnu::noinline]] void portOutAtDeliveryPoint(Machine& m, uint16_t port, uint8_t value) {
-  pumpAll(m);
+[[gnu::noinline]] void portOutSlowly(Machine& m, uint16_t port, uint8_t value) {
+  const bool atDeliveryPoint = live(m);
+  if (atDeliveryPoint) pumpAll(m);
   if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
   if (m.tracing) record(m, "out", port, value);
-  deliver(m);
+  if (atDeliveryPoint) deliver(m);
 }
 }  // namespace
 
 uint8_t platformPortIn(uint16_t port) {
   Machine& m = machine();
-  if (live(m)) return portInAtDeliveryPoint(m, port);
+  if (live(m) || m.tracing) return portInSlowly(m, port);
   PortDevice* device = deviceAt(m, port);
-  const uint8_t value = device ? device->in(port) : 0xFF;
-  if (m.tracing) record(m, "in", port, -1);
-  return value;
+  return device ? device->in(port) : 0xFF;
 }
 
 void platformPortOut(uint16_t port, uint8_t value) {
   Machine& m = machine();
-  if (live(m)) {
-    portOutAtDeliveryPoint(m, port, value);
-    return;
+  if (live(m) || m.tracing) {
+    portOutSlowly(m, port, value);
+  } else if (PortDevice* device = deviceAt(m, port)) {
+    device->out(port, value);
   }
-  if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
-  if (m.tracing) record(m, "out", port, value);
 }
 
 void platformDisableInterrupts() { machine().interruptFlag = false; }

@@ -77,50 +77,57 @@ uint8_t Uart8250::lsr() const {
 uint8_t Uart8250::in(uint16_t port) {
   const bool dlab = (lcr_ & uartLcrDlab) != 0;
   uint8_t value = 0xFF;
-  // Only reads with a side effect can change what the chip asks for.
-  bool sideEffect = false;
+  // Only a read that changes a pending source (clears one, or samples the
+  // modem inputs of a chip the port accesses skipped) can change what the
+  // chip asks for; the others leave its interrupt output as it is.
+  bool changed = false;
   switch (static_cast<uint16_t>(port - base_)) {
     case uartRegData:
       if (dlab) {
         value = static_cast<uint8_t>(divisor_ & 0xFF);
       } else {
         value = rbr_;
+        changed = (lsrBits_ & uartLsrDataReady) != 0;
         lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
-        sideEffect = true;
       }
       break;
     case uartRegIer:
       value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
       break;
     case uartRegIir:
-      sampleIfSkipped();
+      changed = sampleIfSkipped();
       value = identifyAsking(pendingBits() & ier_);
       // Identifying the transmitter interrupt is what clears it.
-      if (value == uartIirTransmitterEmpty) threPending_ = false;
-      sideEffect = true;
+      if (value == uartIirTransmitterEmpty) {
+        threPending_ = false;
+        changed = true;
+      }
       break;
     case uartRegLcr: value = lcr_; break;
     case uartRegMcr: value = mcr_; break;
     case uartRegLsr:
       value = lsr();
+      changed = (lsrBits_ & uartLsrErrorMask) != 0;
       lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
-      sideEffect = true;
       break;
     case uartRegMsr:
       sampleIfSkipped();
       value = msr();
+      changed = msrDelta_ != 0;
       msrDelta_ = 0;
-      sideEffect = true;
       break;
     case uartRegScratch: value = scratch_; break;
     default: break;
   }
-  if (sideEffect) updateOutput();
+  if (changed) updateOutput();
   return value;
 }
 
 void Uart8250::out(uint16_t port, uint8_t value) {
   const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  // As for reads: only a write that changes a pending source, IER or OUT2
+  // can change the interrupt output.
+  bool changed = false;
   switch (static_cast<uint16_t>(port - base_)) {
     case uartRegData:
       if (dlab) {
@@ -128,6 +135,7 @@ void Uart8250::out(uint16_t port, uint8_t value) {
       } else {
         thr_ = value;
         thrFull_ = true;
+        changed = threPending_;
         threPending_ = false;
       }
       break;
@@ -140,6 +148,7 @@ void Uart8250::out(uint16_t port, uint8_t value) {
         // Enabling the transmitter interrupt with the holding register
         // empty raises it at once; drivers rely on this to start sending.
         if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+        changed = true;
       }
       break;
     case uartRegLcr:
@@ -152,12 +161,13 @@ void Uart8250::out(uint16_t port, uint8_t value) {
       if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
         line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
       }
+      changed = true;
       break;
     }
     case uartRegScratch: scratch_ = value; break;
     default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
   }
-  updateOutput();
+  if (changed) updateOutput();
 }
 
 void Uart8250::lineError(uint8_t lsrBits) {
@@ -192,10 +202,13 @@ bool Uart8250::pump() {
   return moved;
 }
 
-void Uart8250::sampleIfSkipped() {
+bool Uart8250::sampleIfSkipped() {
   // Port accesses leave a chip with an unused line alone (needsStep); what
   // its modem inputs did meanwhile is seen when it is asked.
-  if (!needsStep() && line_) sampleModemInputs(true);
+  if (!line_ || line_->active() || needsStep()) return false;
+  const uint8_t deltaBefore = msrDelta_;
+  sampleModemInputs(true);
+  return msrDelta_ != deltaBefore;
 }
 
 void Uart8250::sampleModemInputs(bool asDelta) {

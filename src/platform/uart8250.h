@@ -69,7 +69,8 @@ class Uart8250 : public PortDevice {
   // sources() as IER bits, straight from the registers (every access asks).
   uint8_t pendingBits() const;
   void sampleModemInputs(bool asDelta);
-  void sampleIfSkipped();
+  // Returns whether it found a change.
+  bool sampleIfSkipped();
   void applyFraming();
   void updateOutput();
 
