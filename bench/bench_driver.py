@@ -21,11 +21,12 @@ measurement of a program that does only what the line itself needs:
 - Echo latency: a caller types letters and backspaces at the edit line and
   times each key from its write to its echo's arrival (line_caller), over a
   pty and over the telnet listener: back to back (each key the moment its
-  echo came; this is what is judged), and paced (the next key 1 ms after
-  the echo, still faster than anyone types: both programs then wake from
-  their wait for each key, and the door's longer way from its wake-up to
-  its write shows). Floor: echo_floor on the same line, taking turns with
-  the door over a few rounds.
+  echo came; this is what is judged), and paced (a pause of up to 10 ms
+  after each echo, drawn at random, the same for door and floor: both then
+  wake from their wait for most keys, as they do for a person typing; a
+  fixed pause would fall in step with the door's own sleeps). Floor:
+  echo_floor on the same line, taking turns with the door over a few
+  rounds.
 - First screen: from starting the door to the last byte of the wall screen
   on a socket, with a drop file that says RIP, over fresh starts. Floor:
   screen_floor writing the same bytes to the same line. RIP detection's
@@ -374,7 +375,7 @@ def bench_echo(table, a, b, work):
     make_door_dir(door_dir, a.source)
     script = ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE]
     for kind in ("pty", "telnet"):
-        for gap, pace in ((0, "back to back"), (1000, "1 ms after each echo")):
+        for gap, pace in ((0, "back to back"), (10000, "paced 0-10 ms")):
             times = {"door": [], "floor": []}
             for r in range(a.echo_rounds):
                 for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):

@@ -11,7 +11,8 @@
 //       the time from a typed key leaving the caller to its echo arriving,
 //       for N keys: letters and backspaces, so that the typed line stays
 //       short (a letter echoes as itself, a backspace as BS space BS); the
-//       next key follows its echo after G microseconds (0: at once). FILE
+//       next key follows its echo after a pause drawn evenly from 1 to G
+//       microseconds (G 0: at once), the same pauses in every run. FILE
 //       gets every key's time, one a line.
 //
 // KIND is socket (a socket pair; the program gets socket:3), pty (the
@@ -331,6 +332,12 @@ int screenMode(const Options& o) {
 }
 
 int echoMode(const Options& o) {
+  // A small generator of its own: the same pauses for door and floor.
+  uint32_t seed = 12345;
+  auto pauses = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
   Session s = start(o);
   size_t at = runScript(s, o);
   // Letters up to this many, then backspaces down to none: the typed line
@@ -351,7 +358,7 @@ int echoMode(const Options& o) {
     at = waitFor(s, echo, at, o.timeoutMs);
     const double t1 = nowUs();
     if (k >= warmup) times.push_back(t1 - t0);
-    if (o.gapUs > 0) usleep(static_cast<useconds_t>(o.gapUs));
+    if (o.gapUs > 0) usleep(static_cast<useconds_t>(1 + pauses() % static_cast<unsigned>(o.gapUs)));
     // What was seen is no longer needed; keep the buffer small.
     if (s.seen.size() > 65536) {
       s.seen.erase(0, at);
