@@ -459,7 +459,7 @@ def machine():
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    return "%s, %d processors (nproc), Linux %s" % (model, os.cpu_count(), platform.release())
+    return "%s, %d processors (nproc), Linux %s" % (model, len(os.sched_getaffinity(0)), platform.release())
 
 
 def main():
