@@ -15,9 +15,10 @@
 //                                       back to the program's stack
 //   int 28h                             DOS idle
 // Every time-slice release (28h, 2Fh AX=1680h, 15h AX=1000h) gives the
-// processor back for real through platformIdle, whatever the environment, so
-// that a waiting door costs next to no CPU. The releases are counted by kind,
-// and the calls are logged, so that tests can see what the door asked.
+// processor back for real (platformReleaseTimeSlice), whatever the
+// environment, so that a waiting door costs next to no CPU. The releases are
+// counted by kind, and the calls are logged, so that tests can see what the
+// door asked.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
