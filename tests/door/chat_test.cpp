@@ -20,6 +20,7 @@
 #include "platform/pc_hardware.h"
 #include "platform/video_bios.h"
 #include "support/door_fixture.h"
+#include "support/remote_fixture.h"
 #include "support/screen_at_exit.h"
 
 namespace {
@@ -252,23 +253,12 @@ class RemoteChatTest : public ChatTest {
  protected:
   void SetUp() override {
     ChatTest::SetUp();
-    platformResetPcHardware();
-    uartInit();
-    comInit();
-    platformSetSerialLine(1, &line);
-    comSetPorts(defaultUartBase, defaultUartIrq);
-    comSelectUart();
-    comOpen(1);
+    connectCallerOnCom1(line);
     ASSERT_TRUE(comOpenOk);
-    comSetRate(38400);
-    door.comPort = 1;
-    door.localMode = false;
-    door.portOpen = true;
     line.peerTake();
   }
   void TearDown() override {
-    comClose(1);
-    platformSetSerialLine(1, nullptr);
+    disconnectCallerOnCom1();
     ChatTest::TearDown();
   }
   std::string received() {

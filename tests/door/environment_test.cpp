@@ -19,6 +19,7 @@
 #include "platform/pc_hardware.h"
 #include "platform/video_bios.h"
 #include "support/door_fixture.h"
+#include "support/remote_fixture.h"
 #include "support/screen_at_exit.h"
 
 namespace {
@@ -182,24 +183,13 @@ class RipTest : public EnvironmentTest {
  protected:
   void SetUp() override {
     EnvironmentTest::SetUp();
-    platformResetPcHardware();
-    uartInit();
-    comInit();
-    platformSetSerialLine(1, &line);
-    comSetPorts(defaultUartBase, defaultUartIrq);
-    comSelectUart();
-    comOpen(1);
+    connectCallerOnCom1(line);
     ASSERT_TRUE(comOpenOk);
-    comSetRate(38400);
-    door.comPort = 1;
-    door.localMode = false;
-    door.portOpen = true;
     door.multitasker = multitaskerDos5;
     line.peerTake();
   }
   void TearDown() override {
-    comClose(1);
-    platformSetSerialLine(1, nullptr);
+    disconnectCallerOnCom1();
     EnvironmentTest::TearDown();
   }
 

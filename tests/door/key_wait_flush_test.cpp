@@ -18,6 +18,7 @@
 #include "platform/multitasker_bios.h"
 #include "platform/pc_hardware.h"
 #include "support/door_fixture.h"
+#include "support/remote_fixture.h"
 
 namespace {
 // A caller's line that notes every write to its far side, with the number
@@ -53,22 +54,10 @@ class KeyWaitFlushTest : public DoorTest {
     platformMultitaskerInstall();
     platformSetMultitaskerEnvironment(platformPlainDos5());
     door.multitasker = 0;  // releases through int 28h, counted as dosIdle
-    platformResetPcHardware();
-    platformSetSerialLine(1, &line);
-    uartInit();
-    comInit();
-    comGetDefaultPorts(door.portBase, door.portIrq);
-    comSetPorts(door.portBase, door.portIrq);
-    comSelectUart();
-    door.comPort = 1;
-    comOpen(1);
-    comSetRate(38400);
-    door.portOpen = true;
-    door.localMode = false;
+    connectCallerOnCom1(line);
   }
   void TearDown() override {
-    comClose(1);
-    platformSetSerialLine(1, nullptr);
+    disconnectCallerOnCom1();
     platformSetMultitaskerEnvironment(platformPlainDos5());
     DoorTest::TearDown();
   }

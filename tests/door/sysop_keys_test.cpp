@@ -17,6 +17,7 @@
 #include "platform/pc_hardware.h"
 #include "platform/video_bios.h"
 #include "support/door_fixture.h"
+#include "support/remote_fixture.h"
 #include "support/screen_at_exit.h"
 
 namespace {
@@ -171,25 +172,14 @@ class RemoteSysopKeysTest : public SysopKeysTest {
  protected:
   void SetUp() override {
     SysopKeysTest::SetUp();
-    platformResetPcHardware();
-    uartInit();
-    comInit();
-    platformSetSerialLine(1, &line);
-    comSetPorts(defaultUartBase, defaultUartIrq);
-    comSelectUart();
-    comOpen(1);
+    connectCallerOnCom1(line);
     ASSERT_TRUE(comOpenOk);
-    comSetRate(38400);
-    door.comPort = 1;
-    door.localMode = false;
-    door.portOpen = true;
     line.peerTake();
     screenAtExit::callerLine = &line;
   }
   void TearDown() override {
     screenAtExit::callerLine = nullptr;
-    comClose(1);
-    platformSetSerialLine(1, nullptr);
+    disconnectCallerOnCom1();
     SysopKeysTest::TearDown();
   }
   MemoryLine line;
