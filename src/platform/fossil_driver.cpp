@@ -30,10 +30,8 @@ uint16_t status(const Line& line) {
   if (line.inputReady()) s |= statusInputAvailable;
   if (line.outputRoom()) s |= statusRoomForOutput;
   if (line.outputEmpty()) s |= statusOutputEmpty;
-  if (line.clearToSend()) s |= uartMsrCts;
-  if (line.dataSetReady()) s |= uartMsrDsr;
-  if (line.ringIndicator()) s |= uartMsrRi;
-  if (line.carrier()) s |= uartMsrDcd;
+  // The line's modem inputs are in the modem status register's places.
+  s |= line.modemInputs();
   return s;
 }
 

@@ -6,15 +6,13 @@
 
 #include "platform/pc_hardware.h"
 
-namespace {
-volatile sig_atomic_t hangupSeen = 0;
+volatile sig_atomic_t platformHangupFlag = 0;
 
-void onHangupSignal(int) { hangupSeen = 1; }
+namespace {
+void onHangupSignal(int) { platformHangupFlag = 1; }
 }  // namespace
 
-bool platformHangupSignalled() { return hangupSeen != 0; }
-
-void platformClearHangupSignal() { hangupSeen = 0; }
+void platformClearHangupSignal() { platformHangupFlag = 0; }
 
 void platformInstallLineSignals() {
   struct sigaction action {};
@@ -39,6 +37,7 @@ Line::~Line() {
 void Line::activate() {
   if (active_) return;
   active_ = true;
+  platformLineActivated(this);
   // Registered first: a listener waits for its caller in the idle loop.
   platformAddIdleSource(this);
   if (!answer()) lose();

@@ -9,6 +9,7 @@
 // Carrier is "connection open" on every line but a tty with modem lines,
 // where it is DCD. A line that lost its carrier never gets it back in this
 // run: its output is dropped and it reads nothing more.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -21,10 +22,21 @@
 // SIGHUP and SIGTERM: the handler only sets a flag, which every line's
 // carrier test reads, so that the door ends through its normal carrier
 // path at its next carrier test and never in the middle of a save.
-bool platformHangupSignalled();
+// (Read on every step of the machine, so the flag is kept inline.)
+extern volatile sig_atomic_t platformHangupFlag;
+inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 void platformInstallLineSignals();
 // Tests: forget a signal seen.
 void platformClearHangupSignal();
+
+// The modem inputs, each in the bit a UART's modem status register shows
+// it in.
+enum LineModemInput : uint8_t {
+  lineCts = 0x10,
+  lineDsr = 0x20,
+  lineRi = 0x40,
+  lineDcd = 0x80,
+};
 
 class Line : public IdleSource {
  public:
@@ -43,11 +55,23 @@ class Line : public IdleSource {
   bool active() const { return active_; }
 
   // Modem inputs as the hardware samples them (on every step of the
-  // machine, so they are kept inline).
-  bool carrier() const { return !lost_ && !platformHangupSignalled() && farCarrier(); }
-  bool clearToSend() const { return farClearToSend() && outputRoom(); }
-  bool dataSetReady() const { return !lost_ && farDataSetReady(); }
-  bool ringIndicator() const { return !lost_ && farRingIndicator(); }
+  // machine, so they are kept inline and ask the device once): what the far
+  // side shows, with clear-to-send held low while the output buffer is
+  // full, and nothing but clear-to-send once the carrier is lost.
+  uint8_t modemInputs() const {
+    uint8_t bits = farModemInputs();
+    if (!outputRoom()) bits &= static_cast<uint8_t>(~lineCts);
+    if (lost_) {
+      bits &= lineCts;
+    } else if (platformHangupSignalled()) {
+      bits &= static_cast<uint8_t>(~lineDcd);
+    }
+    return bits;
+  }
+  bool carrier() const { return (modemInputs() & lineDcd) != 0; }
+  bool clearToSend() const { return (modemInputs() & lineCts) != 0; }
+  bool dataSetReady() const { return (modemInputs() & lineDsr) != 0; }
+  bool ringIndicator() const { return (modemInputs() & lineRi) != 0; }
 
   bool inputReady() const { return !in_.empty(); }
   // The next received byte; 0 when none.
@@ -105,11 +129,9 @@ class Line : public IdleSource {
   virtual bool waitWritable(uint32_t ms) { (void)ms; return false; }
   virtual int farInputFd() const { return -1; }
   virtual int farOutputFd() const { return -1; }
-  // Modem inputs from the device, for lines that have them.
-  virtual bool farCarrier() const { return true; }
-  virtual bool farClearToSend() const { return true; }
-  virtual bool farDataSetReady() const { return true; }
-  virtual bool farRingIndicator() const { return false; }
+  // Modem inputs from the device (LineModemInput bits), for lines that have
+  // them; the others show a modem that is always ready.
+  virtual uint8_t farModemInputs() const { return lineCts | lineDsr | lineDcd; }
   // Takes one outgoing byte into out_ (a protocol may escape it).
   virtual void encode(uint8_t byte) { out_.push_back(byte); }
 

@@ -33,10 +33,10 @@ class MemoryLine : public Line {
 
  protected:
   bool writeFarSide(std::vector<uint8_t>& out) override;
-  bool farCarrier() const override { return carrier_; }
-  bool farClearToSend() const override { return clearToSend_; }
-  bool farDataSetReady() const override { return dataSetReady_; }
-  bool farRingIndicator() const override { return ring_; }
+  uint8_t farModemInputs() const override {
+    return static_cast<uint8_t>((carrier_ ? lineDcd : 0) | (clearToSend_ ? lineCts : 0) |
+                                (dataSetReady_ ? lineDsr : 0) | (ring_ ? lineRi : 0));
+  }
 
  private:
   std::string sent_;

@@ -32,7 +32,9 @@ class TelnetLine : public FdLine {
   bool answer() override;
   void readFarSide() override;
   int farInputFd() const override { return connected() ? readFd_ : listenFd_; }
-  bool farCarrier() const override { return connected(); }
+  uint8_t farModemInputs() const override {
+    return connected() ? lineCts | lineDsr | lineDcd : lineCts | lineDsr;
+  }
   void encode(uint8_t byte) override;
   void consume(const uint8_t* data, size_t size) override;
 

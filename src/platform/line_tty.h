@@ -24,10 +24,11 @@ class TtyLine : public FdLine {
 
  protected:
   bool answer() override;
-  bool farCarrier() const override { return !modemLines_ || (modemBits_ & dcdBit_) != 0; }
-  bool farClearToSend() const override { return !modemLines_ || (modemBits_ & ctsBit_) != 0; }
-  bool farDataSetReady() const override { return !modemLines_ || (modemBits_ & dsrBit_) != 0; }
-  bool farRingIndicator() const override { return modemLines_ && (modemBits_ & riBit_) != 0; }
+  uint8_t farModemInputs() const override {
+    if (!modemLines_) return lineCts | lineDsr | lineDcd;
+    return static_cast<uint8_t>(((modemBits_ & dcdBit_) ? lineDcd : 0) | ((modemBits_ & ctsBit_) ? lineCts : 0) |
+                                ((modemBits_ & dsrBit_) ? lineDsr : 0) | ((modemBits_ & riBit_) ? lineRi : 0));
+  }
 
  private:
   void readModemLines();

@@ -70,13 +70,18 @@ void platformPlaceSerialPorts(const std::array<uint16_t, 4>& base, const std::ar
 // driver both use it; nullptr when none (not owned).
 void platformSetSerialLine(uint8_t comPort, Line* line);
 Line* platformSerialLine(uint8_t comPort);
+// Called by a line when it goes into use (its chip now steps with the
+// machine).
+void platformLineActivated(const Line* line);
 
 // The chip whose registers start at base, or nullptr.
 Uart8250* platformUartAt(uint16_t base);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 
-// Called by the chips when their interrupt output changes.
+// Called by the chips when their interrupt output changes (to level), and
+// when a chip leaves a line: the line is the wired-or of its chips' outputs.
+void platformIrqOutputChanged(uint8_t irq, bool level);
 void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector

@@ -1,6 +1,7 @@
 // The machine behind pc_hardware.h: the port bus with its devices, the
 // interrupt flag and vector table, the two controllers, the four UARTs and
 // the delivery of hardware interrupts at the defined points.
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -23,6 +24,9 @@ struct DeviceRange {
   uint16_t first;
   uint16_t last;
   PortDevice* device;
+  // The same device when it is one of the machine's own UARTs, which are
+  // then called directly.
+  Uart8250* uart = nullptr;
 };
 
 // Which device answers a port, for the ports used last: every register
@@ -30,6 +34,7 @@ struct DeviceRange {
 struct PortCacheEntry {
   uint32_t port = 0x10000;  // none
   PortDevice* device = nullptr;
+  Uart8250* uart = nullptr;
 };
 constexpr size_t portCacheSize = 16;
 
@@ -39,14 +44,33 @@ struct Machine {
     ranges.push_back({0xA0, 0xA1, &secondary});
   }
 
+  // Every port access asks whether it is a delivery point or traced; the
+  // answer is kept in one flag, set whenever one of its parts changes.
+  void setInterruptFlag(bool on) {
+    interruptFlag = on;
+    refreshSlow();
+  }
+  void setDelivering(bool on) {
+    delivering = on;
+    refreshSlow();
+  }
+  void setTracing(bool on) {
+    tracing = on;
+    refreshSlow();
+  }
+  void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
+
   bool interruptFlag = true;
   bool delivering = false;
+  bool slow = true;
   std::array<InterruptVector, 256> vectors{};
   Pic8259 primary{0x20, 0x08};
   Pic8259 secondary{0xA0, 0x70};
   std::array<std::unique_ptr<Uart8250>, 4> uarts;
   std::array<Line*, 4> lines{};
   std::array<bool, 16> irqLevel{};
+  // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
+  uint8_t stepping = 0;
   std::vector<DeviceRange> ranges;
   std::array<PortCacheEntry, portCacheSize> portCache{};
   bool tracing = false;
@@ -90,6 +114,7 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
       removeRange(m, chip.get());
       const uint8_t oldIrq = chip->irq();
       chip.reset();
+      m.stepping = static_cast<uint8_t>(m.stepping & ~(1u << i));
       platformIrqLineChanged(oldIrq);
     }
     if (base[i] == 0) continue;
@@ -98,31 +123,55 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
     chip = std::make_unique<Uart8250>(base[i], irq[i], m.lines[i]);
-    m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get()});
+    chip->setStepFlag(&m.stepping, static_cast<uint8_t>(1u << i));
+    m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get(), chip.get()});
     rangesChanged(m);
   }
 }
 
-PortDevice* deviceAt(Machine& m, uint16_t port) {
+[[gnu::noinline]] const PortCacheEntry& lookUp(Machine& m, uint16_t port) {
   PortCacheEntry& cached = m.portCache[port % portCacheSize];
-  if (cached.port == port) return cached.device;
-  PortDevice* found = nullptr;
+  cached = PortCacheEntry{port, nullptr, nullptr};
   for (const DeviceRange& r : m.ranges) {
     if (port >= r.first && port <= r.last) {
-      found = r.device;
+      cached.device = r.device;
+      cached.uart = r.uart;
       break;
     }
   }
-  cached = PortCacheEntry{port, found};
-  return found;
+  return cached;
+}
+
+const PortCacheEntry& deviceAt(Machine& m, uint16_t port) {
+  const PortCacheEntry& cached = m.portCache[port % portCacheSize];
+  return cached.port == port ? cached : lookUp(m, port);
+}
+
+uint8_t readPort(Machine& m, uint16_t port) {
+  const PortCacheEntry& at = deviceAt(m, port);
+  if (at.uart) return at.uart->in(port);
+  return at.device ? at.device->in(port) : 0xFF;
+}
+
+void writePort(Machine& m, uint16_t port, uint8_t value) {
+  const PortCacheEntry& at = deviceAt(m, port);
+  if (at.uart) {
+    at.uart->out(port, value);
+  } else if (at.device) {
+    at.device->out(port, value);
+  }
 }
 
 // One step of every chip. A port access (busy) leaves the chips that have
 // nothing to do alone; servicing the lines steps them all.
 bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
+  if (busy) {
+    for (unsigned due = m.stepping; due != 0; due &= due - 1) moved = m.uarts[std::countr_zero(due)]->pump() || moved;
+    return moved;
+  }
   for (auto& chip : m.uarts) {
-    if (chip && (!busy || chip->needsStep())) moved = chip->pump() || moved;
+    if (chip) moved = chip->pump() || moved;
   }
   return moved;
 }
@@ -146,7 +195,7 @@ void defaultIrqHandler(Machine& m, int irq) {
 void deliver(Machine& m) {
   // Nothing requested on either controller: nothing to resolve.
   if (m.delivering || !m.interruptFlag || (m.primary.regs.irr | m.secondary.regs.irr) == 0) return;
-  m.delivering = true;
+  m.setDelivering(true);
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
     const int irq = picResolve(m.primary.regs, m.secondary.regs);
@@ -155,15 +204,15 @@ void deliver(Machine& m) {
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
     // The processor clears the interrupt flag on entry; the return from
     // the interrupt sets it again.
-    m.interruptFlag = false;
+    m.setInterruptFlag(false);
     if (InterruptVector vector = m.vectors[number]) {
       vector();
     } else {
       defaultIrqHandler(m, irq);
     }
-    m.interruptFlag = true;
+    m.setInterruptFlag(true);
   }
-  m.delivering = false;
+  m.setDelivering(false);
 }
 
 bool live(const Machine& m) { return m.interruptFlag && !m.delivering; }
@@ -187,8 +236,7 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 [[gnu::noinline]] uint8_t portInSlowly(Machine& m, uint16_t port) {
   const bool atDeliveryPoint = live(m);
   if (atDeliveryPoint) pumpAll(m);
-  PortDevice* device = deviceAt(m, port);
-  const uint8_t value = device ? device->in(port) : 0xFF;
+  const uint8_t value = readPort(m, port);
   if (m.tracing) record(m, "in", port, -1);
   if (atDeliveryPoint) deliver(m);
   return value;
@@ -197,7 +245,7 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 [[gnu::noinline]] void portOutSlowly(Machine& m, uint16_t port, uint8_t value) {
   const bool atDeliveryPoint = live(m);
   if (atDeliveryPoint) pumpAll(m);
-  if (PortDevice* device = deviceAt(m, port)) device->out(port, value);
+  writePort(m, port, value);
   if (m.tracing) record(m, "out", port, value);
   if (atDeliveryPoint) deliver(m);
 }
@@ -205,25 +253,24 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 
 uint8_t platformPortIn(uint16_t port) {
   Machine& m = machine();
-  if (live(m) || m.tracing) return portInSlowly(m, port);
-  PortDevice* device = deviceAt(m, port);
-  return device ? device->in(port) : 0xFF;
+  if (m.slow) return portInSlowly(m, port);
+  return readPort(m, port);
 }
 
 void platformPortOut(uint16_t port, uint8_t value) {
   Machine& m = machine();
-  if (live(m) || m.tracing) {
+  if (m.slow) {
     portOutSlowly(m, port, value);
-  } else if (PortDevice* device = deviceAt(m, port)) {
-    device->out(port, value);
+  } else {
+    writePort(m, port, value);
   }
 }
 
-void platformDisableInterrupts() { machine().interruptFlag = false; }
+void platformDisableInterrupts() { machine().setInterruptFlag(false); }
 
 void platformEnableInterrupts() {
   Machine& m = machine();
-  m.interruptFlag = true;
+  m.setInterruptFlag(true);
   if (live(m)) {
     pumpAll(m);
     deliver(m);
@@ -285,6 +332,15 @@ void platformSetSerialLine(uint8_t comPort, Line* line) {
   if (m.uarts[comPort - 1]) m.uarts[comPort - 1]->setLine(line);
 }
 
+void platformLineActivated(const Line* line) {
+  // A line in use makes its chip one that port accesses step.
+  std::unique_ptr<Machine>& mp = machinePtr();
+  if (!mp) return;
+  for (size_t i = 0; i < mp->uarts.size(); ++i) {
+    if (mp->uarts[i] && mp->lines[i] == line) mp->uarts[i]->refreshStep();
+  }
+}
+
 Line* platformSerialLine(uint8_t comPort) {
   if (comPort < 1 || comPort > 4) return nullptr;
   return machine().lines[comPort - 1];
@@ -299,6 +355,24 @@ Uart8250* platformUartAt(uint16_t base) {
 
 Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
+
+void platformIrqOutputChanged(uint8_t irq, bool level) {
+  if (!level) {
+    // Another card on the line may still hold it up.
+    platformIrqLineChanged(irq);
+    return;
+  }
+  std::unique_ptr<Machine>& mp = machinePtr();
+  if (!mp || irq > 15) return;
+  Machine& m = *mp;
+  if (m.irqLevel[irq]) return;
+  m.irqLevel[irq] = true;
+  if (irq < 8) {
+    m.primary.request(irq);
+  } else {
+    m.secondary.request(irq - 8);
+  }
+}
 
 void platformIrqLineChanged(uint8_t irq) {
   std::unique_ptr<Machine>& mp = machinePtr();
@@ -331,7 +405,7 @@ void platformResetPcHardware() {
 
 void platformTracePorts(bool on) {
   Machine& m = machine();
-  m.tracing = on;
+  m.setTracing(on);
   if (on) m.trace.clear();
 }
 

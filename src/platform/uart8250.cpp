@@ -2,20 +2,11 @@
 
 #include "platform/line.h"
 
+static_assert(int{lineCts} == int{uartMsrCts} && int{lineDsr} == int{uartMsrDsr} && int{lineRi} == int{uartMsrRi} &&
+                  int{lineDcd} == int{uartMsrDcd},
+              "a line keeps its modem inputs in the places MSR has them");
+
 namespace {
-struct SourceRank {
-  uint8_t enableBit;  // the source, by its bit in IER
-  uint8_t identification;
-};
-
-// Highest priority first, as the chip ranks them.
-constexpr SourceRank sourceRanks[] = {
-    {uartIerLineStatus, uartIirLineStatus},
-    {uartIerReceivedData, uartIirReceivedData},
-    {uartIerTransmitterEmpty, uartIirTransmitterEmpty},
-    {uartIerModemStatus, uartIirModemStatus},
-};
-
 // The pending sources as IER bits, so that one mask with IER says which of
 // them ask.
 uint8_t pendingBits(const UartSources& s) {
@@ -23,39 +14,22 @@ uint8_t pendingBits(const UartSources& s) {
                               (s.transmitterEmpty ? uartIerTransmitterEmpty : 0) |
                               (s.modemStatus ? uartIerModemStatus : 0));
 }
-
-// The identification of the highest-ranked source that asks (pending and
-// enabled), as IER bits.
-uint8_t identifyAsking(uint8_t asking) {
-  for (const SourceRank& rank : sourceRanks) {
-    if (asking & rank.enableBit) return rank.identification;
-  }
-  return uartIirNoInterrupt;
-}
 }  // namespace
 
-uint8_t uartIdentify(const UartSources& sources, uint8_t ier) { return identifyAsking(pendingBits(sources) & ier); }
-
-uint8_t Uart8250::pendingBits() const {
-  static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
-                "data ready is bit 0 of both registers");
-  uint8_t bits = lsrBits_ & uartLsrDataReady;
-  if (lsrBits_ & uartLsrErrorMask) bits |= uartIerLineStatus;
-  if (threPending_) bits |= uartIerTransmitterEmpty;
-  if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
-  return bits;
-}
+uint8_t uartIdentify(const UartSources& sources, uint8_t ier) { return uartIdentifyAsking(pendingBits(sources) & ier); }
 
 Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(irq), line_(line) {
   // Powered on with its cable in: the modem inputs are what they are, with
   // no change to report.
   sampleModemInputs(false);
+  refreshStep();
 }
 
 void Uart8250::setLine(Line* line) {
   line_ = line;
   sampleModemInputs(true);
   updateOutput();
+  refreshStep();
 }
 
 UartSources Uart8250::sources() const {
@@ -67,166 +41,9 @@ UartSources Uart8250::sources() const {
   return s;
 }
 
-uint8_t Uart8250::lsr() const {
-  uint8_t value = lsrBits_;
-  // The shift register empties together with the holding register here.
-  if (!thrFull_) value |= uartLsrThrEmpty | uartLsrTransmitterEmpty;
-  return value;
-}
-
-uint8_t Uart8250::in(uint16_t port) {
-  const bool dlab = (lcr_ & uartLcrDlab) != 0;
-  uint8_t value = 0xFF;
-  // Only a read that changes a pending source (clears one, or samples the
-  // modem inputs of a chip the port accesses skipped) can change what the
-  // chip asks for; the others leave its interrupt output as it is.
-  bool changed = false;
-  switch (static_cast<uint16_t>(port - base_)) {
-    case uartRegData:
-      if (dlab) {
-        value = static_cast<uint8_t>(divisor_ & 0xFF);
-      } else {
-        value = rbr_;
-        changed = (lsrBits_ & uartLsrDataReady) != 0;
-        lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
-      }
-      break;
-    case uartRegIer:
-      value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
-      break;
-    case uartRegIir:
-      changed = sampleIfSkipped();
-      value = identifyAsking(pendingBits() & ier_);
-      // Identifying the transmitter interrupt is what clears it.
-      if (value == uartIirTransmitterEmpty) {
-        threPending_ = false;
-        changed = true;
-      }
-      break;
-    case uartRegLcr: value = lcr_; break;
-    case uartRegMcr: value = mcr_; break;
-    case uartRegLsr:
-      value = lsr();
-      changed = (lsrBits_ & uartLsrErrorMask) != 0;
-      lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
-      break;
-    case uartRegMsr:
-      sampleIfSkipped();
-      value = msr();
-      changed = msrDelta_ != 0;
-      msrDelta_ = 0;
-      break;
-    case uartRegScratch: value = scratch_; break;
-    default: break;
-  }
-  if (changed) updateOutput();
-  return value;
-}
-
-void Uart8250::out(uint16_t port, uint8_t value) {
-  const bool dlab = (lcr_ & uartLcrDlab) != 0;
-  // As for reads: only a write that changes a pending source, IER or OUT2
-  // can change the interrupt output.
-  bool changed = false;
-  switch (static_cast<uint16_t>(port - base_)) {
-    case uartRegData:
-      if (dlab) {
-        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
-      } else {
-        thr_ = value;
-        thrFull_ = true;
-        changed = threPending_;
-        threPending_ = false;
-      }
-      break;
-    case uartRegIer:
-      if (dlab) {
-        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
-      } else {
-        const uint8_t old = ier_;
-        ier_ = value & 0x0F;
-        // Enabling the transmitter interrupt with the holding register
-        // empty raises it at once; drivers rely on this to start sending.
-        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
-        changed = true;
-      }
-      break;
-    case uartRegLcr:
-      lcr_ = value;
-      if (!(lcr_ & uartLcrDlab)) applyFraming();
-      break;
-    case uartRegMcr: {
-      const uint8_t old = mcr_;
-      mcr_ = value & 0x1F;
-      if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
-        line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
-      }
-      changed = true;
-      break;
-    }
-    case uartRegScratch: scratch_ = value; break;
-    default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
-  }
-  if (changed) updateOutput();
-}
-
 void Uart8250::lineError(uint8_t lsrBits) {
   lsrBits_ |= lsrBits & uartLsrErrorMask;
   updateOutput();
-}
-
-bool Uart8250::pump() {
-  // A card with no cable and nothing to send has no step to make: its modem
-  // inputs read as all low already, and nothing else changes.
-  if (!line_ && !thrFull_ && msrState_ == 0) return false;
-  bool moved = false;
-  if (thrFull_) {
-    // With nothing connected the byte still shifts out, into nowhere.
-    if (line_) line_->send(thr_);
-    thrFull_ = false;
-    threPending_ = true;
-    moved = true;
-  }
-  // The far side passes data only to a terminal that has raised DTR, as a
-  // modem does; so a chip nobody drives leaves the line to the FOSSIL.
-  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
-    rbr_ = line_->takeInput();
-    lsrBits_ |= uartLsrDataReady;
-    moved = true;
-  }
-  const uint8_t deltaBefore = msrDelta_;
-  sampleModemInputs(true);
-  // The interrupt output follows the sources; a step that changed none of
-  // them leaves it as it is.
-  if (moved || msrDelta_ != deltaBefore) updateOutput();
-  return moved;
-}
-
-bool Uart8250::sampleIfSkipped() {
-  // Port accesses leave a chip with an unused line alone (needsStep); what
-  // its modem inputs did meanwhile is seen when it is asked.
-  if (!line_ || line_->active() || needsStep()) return false;
-  const uint8_t deltaBefore = msrDelta_;
-  sampleModemInputs(true);
-  return msrDelta_ != deltaBefore;
-}
-
-void Uart8250::sampleModemInputs(bool asDelta) {
-  uint8_t state = 0;
-  if (line_) {
-    if (line_->clearToSend()) state |= uartMsrCts;
-    if (line_->dataSetReady()) state |= uartMsrDsr;
-    if (line_->ringIndicator()) state |= uartMsrRi;
-    if (line_->carrier()) state |= uartMsrDcd;
-  }
-  if (asDelta && state != msrState_) {
-    const uint8_t changed = state ^ msrState_;
-    if (changed & uartMsrCts) msrDelta_ |= uartMsrDeltaCts;
-    if (changed & uartMsrDsr) msrDelta_ |= uartMsrDeltaDsr;
-    if ((changed & uartMsrRi) && !(state & uartMsrRi)) msrDelta_ |= uartMsrTrailingRi;
-    if (changed & uartMsrDcd) msrDelta_ |= uartMsrDeltaDcd;
-  }
-  msrState_ = state;
 }
 
 void Uart8250::applyFraming() {
@@ -239,11 +56,7 @@ void Uart8250::applyFraming() {
   line_->setFraming(divisor_, lineControl);
 }
 
-void Uart8250::updateOutput() {
-  // OUT2 gates the chip's interrupt output onto the bus. The chip asks
-  // whenever an enabled source is pending (which one, IIR tells).
-  const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
-  if (level == output_) return;
+void Uart8250::outputChanged(bool level) {
   output_ = level;
-  platformIrqLineChanged(irq_);
+  platformIrqOutputChanged(irq_, level);
 }

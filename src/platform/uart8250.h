@@ -5,6 +5,7 @@
 // transmitter interrupt again. Reception is paced the same way: the chip
 // takes the line's next byte only when its receive buffer has been read,
 // and only while DTR is up.
+#include <array>
 #include <cstdint>
 
 #include "platform/line.h"
@@ -19,12 +20,23 @@ struct UartSources {
   bool modemStatus = false;       // a delta bit in MSR
 };
 
+// The identification of the highest-ranked source that asks, given the
+// sources that are pending and enabled as IER bits: line status first, then
+// received data, the transmitter and modem status; 01h for none. This is
+// the one place where the chip decides what it reports.
+constexpr uint8_t uartIdentifyAsking(uint8_t asking) {
+  if (asking & uartIerLineStatus) return uartIirLineStatus;
+  if (asking & uartIerReceivedData) return uartIirReceivedData;
+  if (asking & uartIerTransmitterEmpty) return uartIirTransmitterEmpty;
+  if (asking & uartIerModemStatus) return uartIirModemStatus;
+  return uartIirNoInterrupt;
+}
+
 // The interrupt identification register: the highest-priority source that
-// is both pending and enabled in IER, or 01h (none). This is the one place
-// where the chip decides what it reports.
+// is both pending and enabled in IER, or 01h (none).
 uint8_t uartIdentify(const UartSources& sources, uint8_t ier);
 
-class Uart8250 : public PortDevice {
+class Uart8250 final : public PortDevice {
  public:
   Uart8250(uint16_t base, uint8_t irq, Line* line);
 
@@ -48,6 +60,22 @@ class Uart8250 : public PortDevice {
     return line_->active() || ((mcr_ & uartMcrOut2) && (ier_ & uartIerModemStatus));
   }
   void setLine(Line* line);
+  // The machine keeps one bit per chip that says whether port accesses must
+  // step it (needsStep), so that the busiest path looks at no other chip;
+  // the chip keeps its bit up to date after every change that can alter
+  // the answer. A chip on its own keeps the bit to itself.
+  void setStepFlag(uint8_t* mask, uint8_t bit) {
+    stepMask_ = mask;
+    stepBit_ = bit;
+    refreshStep();
+  }
+  void refreshStep() {
+    if (needsStep()) {
+      *stepMask_ |= stepBit_;
+    } else {
+      *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
+    }
+  }
 
   uint16_t base() const { return base_; }
   uint8_t irq() const { return irq_; }
@@ -67,12 +95,38 @@ class Uart8250 : public PortDevice {
 
  private:
   // sources() as IER bits, straight from the registers (every access asks).
-  uint8_t pendingBits() const;
-  void sampleModemInputs(bool asDelta);
+  uint8_t pendingBits() const {
+    static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
+                  "data ready is bit 0 of both registers");
+    uint8_t bits = lsrBits_ & uartLsrDataReady;
+    if (lsrBits_ & uartLsrErrorMask) bits |= uartIerLineStatus;
+    if (threPending_) bits |= uartIerTransmitterEmpty;
+    if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
+    return bits;
+  }
+  void sampleModemInputs(bool asDelta) {
+    // The line keeps its modem inputs where MSR shows them.
+    const uint8_t state = line_ ? line_->modemInputs() : 0;
+    if (asDelta && state != msrState_) {
+      // Each delta bit sits four places below its input; ring indicator
+      // reports only its trailing edge.
+      const uint8_t changed = state ^ msrState_;
+      const uint8_t edges = static_cast<uint8_t>((changed & (uartMsrCts | uartMsrDsr | uartMsrDcd)) |
+                                                 (changed & msrState_ & uartMsrRi));
+      msrDelta_ |= static_cast<uint8_t>(edges >> 4);
+    }
+    msrState_ = state;
+  }
   // Returns whether it found a change.
   bool sampleIfSkipped();
   void applyFraming();
-  void updateOutput();
+  void updateOutput() {
+    // OUT2 gates the chip's interrupt output onto the bus. The chip asks
+    // whenever an enabled source is pending (which one, IIR tells).
+    const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
+    if (level != output_) outputChanged(level);
+  }
+  void outputChanged(bool level);
 
   uint16_t base_;
   uint8_t irq_;
@@ -92,4 +146,151 @@ class Uart8250 : public PortDevice {
   uint16_t appliedDivisor_ = 0;
   uint8_t appliedLineControl_ = 0;
   bool output_ = false;
+  uint8_t ownStepMask_ = 0;
+  uint8_t* stepMask_ = &ownStepMask_;
+  uint8_t stepBit_ = 1;
 };
+
+// The register accesses and the step are inline: the machine makes them on
+// every port access, and most of them are a few comparisons.
+
+inline uint8_t Uart8250::lsr() const {
+  uint8_t value = lsrBits_;
+  // The shift register empties together with the holding register here.
+  if (!thrFull_) value |= uartLsrThrEmpty | uartLsrTransmitterEmpty;
+  return value;
+}
+
+inline uint8_t Uart8250::in(uint16_t port) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  uint8_t value = 0xFF;
+  // Only a read that changes a pending source (clears one, or samples the
+  // modem inputs of a chip the port accesses skipped) can change what the
+  // chip asks for; the others leave its interrupt output as it is.
+  bool changed = false;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        value = static_cast<uint8_t>(divisor_ & 0xFF);
+      } else {
+        value = rbr_;
+        changed = (lsrBits_ & uartLsrDataReady) != 0;
+        lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+      }
+      break;
+    case uartRegIer:
+      value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+      break;
+    case uartRegIir:
+      changed = sampleIfSkipped();
+      value = uartIdentifyAsking(pendingBits() & ier_);
+      // Identifying the transmitter interrupt is what clears it.
+      if (value == uartIirTransmitterEmpty) {
+        threPending_ = false;
+        changed = true;
+      }
+      break;
+    case uartRegLcr: value = lcr_; break;
+    case uartRegMcr: value = mcr_; break;
+    case uartRegLsr:
+      value = lsr();
+      changed = (lsrBits_ & uartLsrErrorMask) != 0;
+      lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      break;
+    case uartRegMsr:
+      sampleIfSkipped();
+      value = msr();
+      changed = msrDelta_ != 0;
+      msrDelta_ = 0;
+      break;
+    case uartRegScratch: value = scratch_; break;
+    default: break;
+  }
+  if (changed) updateOutput();
+  return value;
+}
+
+inline void Uart8250::out(uint16_t port, uint8_t value) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  // As for reads: only a write that changes a pending source, IER or OUT2
+  // can change the interrupt output.
+  bool changed = false;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+      } else {
+        thr_ = value;
+        thrFull_ = true;
+        changed = threPending_;
+        threPending_ = false;
+      }
+      break;
+    case uartRegIer:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+      } else {
+        const uint8_t old = ier_;
+        ier_ = value & 0x0F;
+        // Enabling the transmitter interrupt with the holding register
+        // empty raises it at once; drivers rely on this to start sending.
+        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+        changed = true;
+      }
+      break;
+    case uartRegLcr:
+      lcr_ = value;
+      if (!(lcr_ & uartLcrDlab)) applyFraming();
+      break;
+    case uartRegMcr: {
+      const uint8_t old = mcr_;
+      mcr_ = value & 0x1F;
+      if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
+        line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
+      }
+      changed = true;
+      break;
+    }
+    case uartRegScratch: scratch_ = value; break;
+    default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
+  }
+  if (changed) updateOutput();
+  refreshStep();
+}
+
+inline bool Uart8250::pump() {
+  // A card with no cable and nothing to send has no step to make: its modem
+  // inputs read as all low already, and nothing else changes.
+  if (!line_ && !thrFull_ && msrState_ == 0) return false;
+  bool moved = false;
+  if (thrFull_) {
+    // With nothing connected the byte still shifts out, into nowhere.
+    if (line_) line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+    moved = true;
+  }
+  // The far side passes data only to a terminal that has raised DTR, as a
+  // modem does; so a chip nobody drives leaves the line to the FOSSIL.
+  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
+    rbr_ = line_->takeInput();
+    lsrBits_ |= uartLsrDataReady;
+    moved = true;
+  }
+  const uint8_t deltaBefore = msrDelta_;
+  sampleModemInputs(true);
+  // The interrupt output follows the sources; a step that changed none of
+  // them leaves it as it is.
+  if (moved || msrDelta_ != deltaBefore) updateOutput();
+  refreshStep();
+  return moved;
+}
+
+inline bool Uart8250::sampleIfSkipped() {
+  // Port accesses leave a chip with an unused line alone (needsStep); what
+  // its modem inputs did meanwhile is seen when it is asked.
+  if (!line_ || line_->active() || needsStep()) return false;
+  const uint8_t deltaBefore = msrDelta_;
+  sampleModemInputs(true);
+  return msrDelta_ != deltaBefore;
+}

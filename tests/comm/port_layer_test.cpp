@@ -114,7 +114,9 @@ class SlowModem : public MemoryLine {
   mutable int samples = 0;
 
  protected:
-  bool farClearToSend() const override { return ++samples > 40; }
+  uint8_t farModemInputs() const override {
+    return static_cast<uint8_t>(lineDsr | lineDcd | (++samples > 40 ? lineCts : 0));
+  }
 };
 
 TEST_F(PortLayer, SendWaitsForClearToSend) {

@@ -118,4 +118,21 @@ TEST_F(PortBus, PlacingThePortsMovesTheChipsAndKeepsUnchangedOnes) {
   EXPECT_EQ(platformUartAt(0x2E8), nullptr);
   EXPECT_EQ(platformPortIn(0x2EE), 0xFF);
 }
+
+// The FOSSIL driver puts a line in use without touching its UART. The chip
+// must then follow the line at every step, as it does once its own DTR is
+// up: a carrier lost meanwhile shows in MSR with its delta bit.
+TEST_F(PortBus, ChipFollowsALineThatSomethingElsePutInUse) {
+  MemoryLine com2;
+  platformSetSerialLine(2, &com2);
+  platformPortIn(0x2FE);  // settles the deltas of connecting the cable
+  com2.activate();
+  platformPortIn(0x3FD);
+  com2.peerHangUp();
+  platformPortIn(0x3FD);  // a step of the machine
+  const uint8_t msr = platformPortIn(0x2FE);
+  EXPECT_EQ(msr & uartMsrDcd, 0);
+  EXPECT_NE(msr & uartMsrDeltaDcd, 0);
+  platformSetSerialLine(2, nullptr);
+}
 }  // namespace
