@@ -41,6 +41,7 @@ void Line::activate() {
   // Registered first: a listener waits for its caller in the idle loop.
   platformAddIdleSource(this);
   if (!answer()) lose();
+  changed();
 }
 
 uint8_t Line::takeInput() {
@@ -59,7 +60,11 @@ void Line::send(uint8_t byte) {
   } else {
     encode(byte);
   }
-  if (out_.size() >= outputLimit) flushOutput();
+  // The buffer full holds clear-to-send low until it is written.
+  if (out_.size() >= outputLimit) {
+    flushOutput();
+    changed();
+  }
 }
 
 void Line::setFraming(uint16_t divisor, uint8_t lineControl) {
@@ -77,6 +82,7 @@ void Line::received(const uint8_t* data, size_t size) {
   // A line that lost its caller takes nothing more, whatever a protocol
   // still unpacks from the last read.
   if (lost_) return;
+  changed();
   if (!utf8_) {
     in_.insert(in_.end(), data, data + size);
     return;
@@ -89,11 +95,13 @@ void Line::received(const uint8_t* data, size_t size) {
 void Line::lose() {
   lost_ = true;
   out_.clear();
+  changed();
 }
 
 void Line::flushOutput() {
   if (lost_ || out_.empty()) return;
   if (!writeFarSide(out_)) lose();
+  changed();
 }
 
 void Line::drain(uint32_t maxMs) {
@@ -123,6 +131,8 @@ int Line::outputFd() const {
 
 void Line::service() {
   if (!active_) return;
+  // The device's modem inputs may have moved (a tty reads them before this).
+  changed();
   if (!lost_) {
     readFarSide();
     flushOutput();

@@ -90,8 +90,23 @@ class Line : public IdleSource {
   void setUtf8(bool on) { utf8_ = on; }
   bool utf8() const { return utf8_; }
 
-  void purgeInput() { in_.clear(); }
-  void purgeOutput() { out_.clear(); }
+  void purgeInput() {
+    in_.clear();
+    changed();
+  }
+  void purgeOutput() {
+    out_.clear();
+    changed();
+  }
+
+  // Counts the changes that the hardware in front of the line must look
+  // at: input arriving or purged, the room for output coming or going, the
+  // modem inputs moving, the line lost. The device's own inputs are read
+  // when the line is serviced, and every service counts as a change. The
+  // UART steps against its line only when this moved (or it has a byte to
+  // send, or a register access asks for it). The hang-up signal is not
+  // counted here: the hardware reads platformHangupSignalled() itself.
+  uint32_t changes() const { return changes_; }
 
   // Speed and framing in the UART's terms: the divisor of the 115200 bit/s
   // clock and the line control bits 0-5 (word length, stop bits, parity).
@@ -136,6 +151,8 @@ class Line : public IdleSource {
   virtual void encode(uint8_t byte) { out_.push_back(byte); }
 
   void received(const uint8_t* data, size_t size);
+  // Something that changes() counts happened.
+  void changed() { ++changes_; }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
   void lose();
   bool lost() const { return lost_; }
@@ -150,4 +167,5 @@ class Line : public IdleSource {
   std::string translated_;
   bool lost_ = false;
   bool active_ = false;
+  uint32_t changes_ = 0;
 };

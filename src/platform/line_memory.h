@@ -14,10 +14,22 @@ class MemoryLine : public Line {
   void peerSend(std::string_view bytes);
   // Everything the line has written to the far side since the last call.
   std::string peerTake();
-  void peerHangUp() { carrier_ = false; }
-  void setPeerClearToSend(bool on) { clearToSend_ = on; }
-  void setPeerDataSetReady(bool on) { dataSetReady_ = on; }
-  void setPeerRing(bool on) { ring_ = on; }
+  void peerHangUp() {
+    carrier_ = false;
+    changed();
+  }
+  void setPeerClearToSend(bool on) {
+    clearToSend_ = on;
+    changed();
+  }
+  void setPeerDataSetReady(bool on) {
+    dataSetReady_ = on;
+    changed();
+  }
+  void setPeerRing(bool on) {
+    ring_ = on;
+    changed();
+  }
   // While blocked the far side takes no output, like a caller who stopped
   // reading.
   void setPeerBlocked(bool on) { blocked_ = on; }

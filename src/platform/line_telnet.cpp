@@ -94,6 +94,7 @@ void TelnetLine::acceptCaller() {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   readFd_ = writeFd_ = fd;
+  changed();  // carrier
   telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_SGA);

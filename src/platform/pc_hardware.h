@@ -79,9 +79,11 @@ Uart8250* platformUartAt(uint16_t base);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 
-// Called by the chips when their interrupt output changes (to level), and
-// when a chip leaves a line: the line is the wired-or of its chips' outputs.
-void platformIrqOutputChanged(uint8_t irq, bool level);
+// Called by the chips when their interrupt output changes (to level; chip
+// is the chip's place, COM1 = 0, or -1 for a chip outside the machine), and
+// when a chip leaves a line: the line is the wired-or of the outputs of the
+// machine's chips on it.
+void platformIrqOutputChanged(uint8_t irq, int chip, bool level);
 void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector

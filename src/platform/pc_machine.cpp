@@ -24,9 +24,10 @@ struct DeviceRange {
   uint16_t first;
   uint16_t last;
   PortDevice* device;
-  // The same device when it is one of the machine's own UARTs, which are
+  // The same device when it is one of the machine's own chips, which are
   // then called directly.
   Uart8250* uart = nullptr;
+  Pic8259* pic = nullptr;
 };
 
 // Which device answers a port, for the ports used last: every register
@@ -35,13 +36,14 @@ struct PortCacheEntry {
   uint32_t port = 0x10000;  // none
   PortDevice* device = nullptr;
   Uart8250* uart = nullptr;
+  Pic8259* pic = nullptr;
 };
 constexpr size_t portCacheSize = 16;
 
 struct Machine {
   Machine() {
-    ranges.push_back({0x20, 0x21, &primary});
-    ranges.push_back({0xA0, 0xA1, &secondary});
+    ranges.push_back({0x20, 0x21, &primary, nullptr, &primary});
+    ranges.push_back({0xA0, 0xA1, &secondary, nullptr, &secondary});
   }
 
   // Every port access asks whether it is a delivery point or traced; the
@@ -69,6 +71,8 @@ struct Machine {
   std::array<std::unique_ptr<Uart8250>, 4> uarts;
   std::array<Line*, 4> lines{};
   std::array<bool, 16> irqLevel{};
+  // Which chips (bit i: uarts[i]) hold each line up.
+  std::array<uint8_t, 16> irqAsserting{};
   // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
   uint8_t stepping = 0;
   std::vector<DeviceRange> ranges;
@@ -123,7 +127,7 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
     chip = std::make_unique<Uart8250>(base[i], irq[i], m.lines[i]);
-    chip->setStepFlag(&m.stepping, static_cast<uint8_t>(1u << i));
+    chip->joinMachine(&m.stepping, static_cast<uint8_t>(i));
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get(), chip.get()});
     rangesChanged(m);
   }
@@ -131,11 +135,12 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
 
 [[gnu::noinline]] const PortCacheEntry& lookUp(Machine& m, uint16_t port) {
   PortCacheEntry& cached = m.portCache[port % portCacheSize];
-  cached = PortCacheEntry{port, nullptr, nullptr};
+  cached = PortCacheEntry{port, nullptr, nullptr, nullptr};
   for (const DeviceRange& r : m.ranges) {
     if (port >= r.first && port <= r.last) {
       cached.device = r.device;
       cached.uart = r.uart;
+      cached.pic = r.pic;
       break;
     }
   }
@@ -150,6 +155,7 @@ const PortCacheEntry& deviceAt(Machine& m, uint16_t port) {
 uint8_t readPort(Machine& m, uint16_t port) {
   const PortCacheEntry& at = deviceAt(m, port);
   if (at.uart) return at.uart->in(port);
+  if (at.pic) return at.pic->in(port);
   return at.device ? at.device->in(port) : 0xFF;
 }
 
@@ -157,6 +163,8 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   const PortCacheEntry& at = deviceAt(m, port);
   if (at.uart) {
     at.uart->out(port, value);
+  } else if (at.pic) {
+    at.pic->out(port, value);
   } else if (at.device) {
     at.device->out(port, value);
   }
@@ -337,7 +345,7 @@ void platformLineActivated(const Line* line) {
   std::unique_ptr<Machine>& mp = machinePtr();
   if (!mp) return;
   for (size_t i = 0; i < mp->uarts.size(); ++i) {
-    if (mp->uarts[i] && mp->lines[i] == line) mp->uarts[i]->refreshStep();
+    if (mp->uarts[i] && mp->uarts[i]->line() == line) mp->uarts[i]->refreshStep();
   }
 }
 
@@ -356,38 +364,12 @@ Uart8250* platformUartAt(uint16_t base) {
 Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
 
-void platformIrqOutputChanged(uint8_t irq, bool level) {
-  if (!level) {
-    // Another card on the line may still hold it up.
-    platformIrqLineChanged(irq);
-    return;
-  }
-  std::unique_ptr<Machine>& mp = machinePtr();
-  if (!mp || irq > 15) return;
-  Machine& m = *mp;
-  if (m.irqLevel[irq]) return;
-  m.irqLevel[irq] = true;
-  if (irq < 8) {
-    m.primary.request(irq);
-  } else {
-    m.secondary.request(irq - 8);
-  }
-}
-
-void platformIrqLineChanged(uint8_t irq) {
-  std::unique_ptr<Machine>& mp = machinePtr();
-  if (!mp || irq > 15) return;
-  Machine& m = *mp;
-  // Lines shared by two cards are wired-or; the controllers latch a request
-  // on the rising edge.
-  bool level = false;
-  for (const auto& chip : m.uarts) {
-    if (chip && chip->interruptOutput() && chip->irq() == irq) {
-      level = true;
-      break;
-    }
-  }
+namespace {
+void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) {
+  // The controllers latch a request on the rising edge.
+  const bool level = asserting != 0;
   const bool rising = level && !m.irqLevel[irq];
+  m.irqAsserting[irq] = asserting;
   m.irqLevel[irq] = level;
   if (!rising) return;
   if (irq < 8) {
@@ -395,6 +377,32 @@ void platformIrqLineChanged(uint8_t irq) {
   } else {
     m.secondary.request(irq - 8);
   }
+}
+}  // namespace
+
+void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
+  if (!currentMachine || irq > 15) return;
+  Machine& m = *currentMachine;
+  // A chip outside the machine has no wire to the controllers; the line
+  // still shows what the machine's chips on it say.
+  if (chip < 0 || chip >= static_cast<int>(m.uarts.size())) {
+    platformIrqLineChanged(irq);
+    return;
+  }
+  const uint8_t bit = static_cast<uint8_t>(1u << chip);
+  setIrqLine(m, irq, level ? (m.irqAsserting[irq] | bit) : (m.irqAsserting[irq] & ~bit));
+}
+
+void platformIrqLineChanged(uint8_t irq) {
+  if (!currentMachine || irq > 15) return;
+  Machine& m = *currentMachine;
+  // Lines shared by two cards are wired-or.
+  uint8_t asserting = 0;
+  for (size_t i = 0; i < m.uarts.size(); ++i) {
+    const auto& chip = m.uarts[i];
+    if (chip && chip->interruptOutput() && chip->irq() == irq) asserting |= static_cast<uint8_t>(1u << i);
+  }
+  setIrqLine(m, irq, asserting);
 }
 
 void platformResetPcHardware() {

@@ -26,10 +26,8 @@ int picResolve(const PicRegisters& primary, const PicRegisters& secondary) {
 }
 
 int picEndsNext(const PicRegisters& pic) {
-  for (int line = 0; line < 8; ++line) {
-    if (pic.isr & (1u << line)) return line;
-  }
-  return -1;
+  // Line 0 ranks highest.
+  return pic.isr == 0 ? -1 : std::countr_zero(static_cast<unsigned>(pic.isr));
 }
 
 void Pic8259::acknowledge(int line) {

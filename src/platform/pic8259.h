@@ -33,7 +33,7 @@ enum PicCommand : uint8_t {
   picReadIsr = 0x0B,
 };
 
-class Pic8259 : public PortDevice {
+class Pic8259 final : public PortDevice {
  public:
   Pic8259(uint16_t commandPort, uint8_t vectorBase) : commandPort_(commandPort), vectorBase_(vectorBase) {}
 

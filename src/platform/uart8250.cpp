@@ -27,6 +27,7 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
 
 void Uart8250::setLine(Line* line) {
   line_ = line;
+  stepSeen_ = false;
   sampleModemInputs(true);
   updateOutput();
   refreshStep();
@@ -58,5 +59,132 @@ void Uart8250::applyFraming() {
 
 void Uart8250::outputChanged(bool level) {
   output_ = level;
-  platformIrqOutputChanged(irq_, level);
+  platformIrqOutputChanged(irq_, machineIndex_, level);
 }
+
+uint8_t Uart8250::readRegister(uint16_t port) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  uint8_t value = 0xFF;
+  // Only a read that changes a pending source (clears one, or samples the
+  // modem inputs of a chip the port accesses skipped) can change what the
+  // chip asks for; the others leave its interrupt output as it is.
+  bool changed = false;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        value = static_cast<uint8_t>(divisor_ & 0xFF);
+      } else {
+        value = rbr_;
+        changed = (lsrBits_ & uartLsrDataReady) != 0;
+        lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+      }
+      break;
+    case uartRegIer:
+      value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
+      break;
+    case uartRegIir:
+      changed = sampleIfSkipped();
+      value = uartIdentifyAsking(pendingBits() & ier_);
+      // Identifying the transmitter interrupt is what clears it.
+      if (value == uartIirTransmitterEmpty) {
+        threPending_ = false;
+        changed = true;
+      }
+      break;
+    case uartRegLcr: value = lcr_; break;
+    case uartRegMcr: value = mcr_; break;
+    case uartRegLsr:
+      value = lsr();
+      changed = (lsrBits_ & uartLsrErrorMask) != 0;
+      lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      break;
+    case uartRegMsr:
+      sampleIfSkipped();
+      value = msr();
+      changed = msrDelta_ != 0;
+      msrDelta_ = 0;
+      break;
+    case uartRegScratch: value = scratch_; break;
+    default: break;
+  }
+  if (changed) updateOutput();
+  return value;
+}
+
+void Uart8250::writeRegister(uint16_t port, uint8_t value) {
+  const bool dlab = (lcr_ & uartLcrDlab) != 0;
+  // As for reads: only a write that changes a pending source, IER or OUT2
+  // can change the interrupt output.
+  bool changed = false;
+  switch (static_cast<uint16_t>(port - base_)) {
+    case uartRegData:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
+      } else {
+        thr_ = value;
+        thrFull_ = true;
+        changed = threPending_;
+        threPending_ = false;
+      }
+      break;
+    case uartRegIer:
+      if (dlab) {
+        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
+      } else {
+        const uint8_t old = ier_;
+        ier_ = value & 0x0F;
+        // Enabling the transmitter interrupt with the holding register
+        // empty raises it at once; drivers rely on this to start sending.
+        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+        changed = true;
+      }
+      break;
+    case uartRegLcr:
+      lcr_ = value;
+      if (!(lcr_ & uartLcrDlab)) applyFraming();
+      break;
+    case uartRegMcr: {
+      const uint8_t old = mcr_;
+      mcr_ = value & 0x1F;
+      if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
+        line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
+      }
+      changed = true;
+      break;
+    }
+    case uartRegScratch: scratch_ = value; break;
+    default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
+  }
+  if (changed) updateOutput();
+  refreshStep();
+}
+
+bool Uart8250::step() {
+  bool moved = false;
+  if (thrFull_) {
+    // With nothing connected the byte still shifts out, into nowhere.
+    if (line_) line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+    moved = true;
+  }
+  // The far side passes data only to a terminal that has raised DTR, as a
+  // modem does; so a chip nobody drives leaves the line to the FOSSIL.
+  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
+    rbr_ = line_->takeInput();
+    lsrBits_ |= uartLsrDataReady;
+    moved = true;
+  }
+  const uint8_t deltaBefore = msrDelta_;
+  sampleModemInputs(true);
+  // The interrupt output follows the sources; a step that changed none of
+  // them leaves it as it is.
+  if (moved || msrDelta_ != deltaBefore) updateOutput();
+  refreshStep();
+  stepSeen_ = line_ != nullptr;
+  if (line_) seenChanges_ = line_->changes();
+  seenTaking_ = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+  seenHangup_ = platformHangupSignalled();
+  return moved;
+}
+

@@ -63,10 +63,12 @@ class Uart8250 final : public PortDevice {
   // The machine keeps one bit per chip that says whether port accesses must
   // step it (needsStep), so that the busiest path looks at no other chip;
   // the chip keeps its bit up to date after every change that can alter
-  // the answer. A chip on its own keeps the bit to itself.
-  void setStepFlag(uint8_t* mask, uint8_t bit) {
-    stepMask_ = mask;
-    stepBit_ = bit;
+  // the answer. A chip on its own keeps the bit to itself. The index is the
+  // chip's place in the machine (COM1 = 0).
+  void joinMachine(uint8_t* stepMask, uint8_t index) {
+    stepMask_ = stepMask;
+    stepBit_ = static_cast<uint8_t>(1u << index);
+    machineIndex_ = static_cast<int8_t>(index);
     refreshStep();
   }
   void refreshStep() {
@@ -78,6 +80,7 @@ class Uart8250 final : public PortDevice {
   }
 
   uint16_t base() const { return base_; }
+  Line* line() const { return line_; }
   uint8_t irq() const { return irq_; }
   bool interruptOutput() const { return output_; }
   UartSources sources() const;
@@ -119,6 +122,10 @@ class Uart8250 final : public PortDevice {
   }
   // Returns whether it found a change.
   bool sampleIfSkipped();
+  // Register accesses with all their effects, and the step itself.
+  uint8_t readRegister(uint16_t port);
+  void writeRegister(uint16_t port, uint8_t value);
+  bool step();
   void applyFraming();
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
@@ -149,6 +156,12 @@ class Uart8250 final : public PortDevice {
   uint8_t ownStepMask_ = 0;
   uint8_t* stepMask_ = &ownStepMask_;
   uint8_t stepBit_ = 1;
+  int8_t machineIndex_ = -1;
+  // What the last step saw (pump).
+  bool stepSeen_ = false;
+  bool seenTaking_ = false;
+  bool seenHangup_ = false;
+  uint32_t seenChanges_ = 0;
 };
 
 // The register accesses and the step are inline: the machine makes them on
@@ -162,128 +175,66 @@ inline uint8_t Uart8250::lsr() const {
 }
 
 inline uint8_t Uart8250::in(uint16_t port) {
-  const bool dlab = (lcr_ & uartLcrDlab) != 0;
-  uint8_t value = 0xFF;
-  // Only a read that changes a pending source (clears one, or samples the
-  // modem inputs of a chip the port accesses skipped) can change what the
-  // chip asks for; the others leave its interrupt output as it is.
-  bool changed = false;
-  switch (static_cast<uint16_t>(port - base_)) {
-    case uartRegData:
-      if (dlab) {
-        value = static_cast<uint8_t>(divisor_ & 0xFF);
-      } else {
-        value = rbr_;
-        changed = (lsrBits_ & uartLsrDataReady) != 0;
-        lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
-      }
-      break;
-    case uartRegIer:
-      value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
-      break;
-    case uartRegIir:
-      changed = sampleIfSkipped();
-      value = uartIdentifyAsking(pendingBits() & ier_);
-      // Identifying the transmitter interrupt is what clears it.
-      if (value == uartIirTransmitterEmpty) {
-        threPending_ = false;
-        changed = true;
-      }
-      break;
-    case uartRegLcr: value = lcr_; break;
-    case uartRegMcr: value = mcr_; break;
-    case uartRegLsr:
-      value = lsr();
-      changed = (lsrBits_ & uartLsrErrorMask) != 0;
-      lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
-      break;
-    case uartRegMsr:
-      sampleIfSkipped();
-      value = msr();
-      changed = msrDelta_ != 0;
-      msrDelta_ = 0;
-      break;
-    case uartRegScratch: value = scratch_; break;
-    default: break;
+  // The reads with no side effect to take care of; the others, and the
+  // divisor latch, go the whole way.
+  if (!(lcr_ & uartLcrDlab)) {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case uartRegIer: return ier_;
+      case uartRegLsr:
+        if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
+        break;
+      case uartRegMsr:
+        if (msrDelta_ == 0 && (!line_ || line_->active() || needsStep())) return msrState_;
+        break;
+      default: break;
+    }
   }
-  if (changed) updateOutput();
-  return value;
+  return readRegister(port);
 }
 
 inline void Uart8250::out(uint16_t port, uint8_t value) {
-  const bool dlab = (lcr_ & uartLcrDlab) != 0;
-  // As for reads: only a write that changes a pending source, IER or OUT2
-  // can change the interrupt output.
-  bool changed = false;
-  switch (static_cast<uint16_t>(port - base_)) {
-    case uartRegData:
-      if (dlab) {
-        divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
-      } else {
+  // The holding register and IER, as a driver writes them for every byte;
+  // the others, and the divisor latch, go the whole way.
+  if (!(lcr_ & uartLcrDlab)) {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case uartRegData:
         thr_ = value;
         thrFull_ = true;
-        changed = threPending_;
-        threPending_ = false;
-      }
-      break;
-    case uartRegIer:
-      if (dlab) {
-        divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
-      } else {
+        if (threPending_) {
+          threPending_ = false;
+          updateOutput();
+        }
+        *stepMask_ |= stepBit_;  // a byte to send
+        return;
+      case uartRegIer: {
         const uint8_t old = ier_;
         ier_ = value & 0x0F;
         // Enabling the transmitter interrupt with the holding register
         // empty raises it at once; drivers rely on this to start sending.
         if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
-        changed = true;
+        updateOutput();
+        refreshStep();
+        return;
       }
-      break;
-    case uartRegLcr:
-      lcr_ = value;
-      if (!(lcr_ & uartLcrDlab)) applyFraming();
-      break;
-    case uartRegMcr: {
-      const uint8_t old = mcr_;
-      mcr_ = value & 0x1F;
-      if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
-        line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
-      }
-      changed = true;
-      break;
+      default: break;
     }
-    case uartRegScratch: scratch_ = value; break;
-    default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
   }
-  if (changed) updateOutput();
-  refreshStep();
+  writeRegister(port, value);
 }
 
 inline bool Uart8250::pump() {
   // A card with no cable and nothing to send has no step to make: its modem
-  // inputs read as all low already, and nothing else changes.
-  if (!line_ && !thrFull_ && msrState_ == 0) return false;
-  bool moved = false;
-  if (thrFull_) {
-    // With nothing connected the byte still shifts out, into nowhere.
-    if (line_) line_->send(thr_);
-    thrFull_ = false;
-    threPending_ = true;
-    moved = true;
+  // inputs read as all low already, and nothing else changes. Nor does a
+  // step that would see what the last one saw: no byte to send, the
+  // receive side as it was, no change on the line.
+  if (thrFull_) return step();
+  if (!line_) return msrState_ != 0 && step();
+  const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+  if (stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+      platformHangupSignalled() == seenHangup_) {
+    return false;
   }
-  // The far side passes data only to a terminal that has raised DTR, as a
-  // modem does; so a chip nobody drives leaves the line to the FOSSIL.
-  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
-    rbr_ = line_->takeInput();
-    lsrBits_ |= uartLsrDataReady;
-    moved = true;
-  }
-  const uint8_t deltaBefore = msrDelta_;
-  sampleModemInputs(true);
-  // The interrupt output follows the sources; a step that changed none of
-  // them leaves it as it is.
-  if (moved || msrDelta_ != deltaBefore) updateOutput();
-  refreshStep();
-  return moved;
+  return step();
 }
 
 inline bool Uart8250::sampleIfSkipped() {
