@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "platform/idle.h"
 #include "platform/line.h"
@@ -82,26 +83,29 @@ struct Machine {
   unsigned idleSpins = 0;
 };
 
-std::unique_ptr<Machine>& machinePtr() {
-  static std::unique_ptr<Machine> m;
-  return m;
-}
+// The one machine, at a fixed address: every port access reaches its
+// state without first loading a pointer to it. It is built at the first
+// use, built anew by a reset, and never taken down, so that the last exit
+// procedures can still reach the ports.
+alignas(Machine) unsigned char machineStorage[sizeof(Machine)];
+bool poweredOn = false;
 
-// The machine every port access goes to, without a second look at its
-// owner.
-Machine* currentMachine = nullptr;
+Machine& theMachine() { return *std::launder(reinterpret_cast<Machine*>(machineStorage)); }
 
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq);
 
 [[gnu::noinline]] Machine& powerOn() {
-  std::unique_ptr<Machine>& m = machinePtr();
-  m = std::make_unique<Machine>();
-  currentMachine = m.get();
-  placeUarts(*m, usualBase, usualIrq);
-  return *m;
+  if (poweredOn) {
+    poweredOn = false;
+    theMachine().~Machine();
+  }
+  new (machineStorage) Machine();
+  poweredOn = true;
+  placeUarts(theMachine(), usualBase, usualIrq);
+  return theMachine();
 }
 
-Machine& machine() { return currentMachine ? *currentMachine : powerOn(); }
+Machine& machine() { return poweredOn ? theMachine() : powerOn(); }
 
 void rangesChanged(Machine& m) { m.portCache.fill(PortCacheEntry{}); }
 
@@ -175,7 +179,9 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
 bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
   if (busy) {
-    for (unsigned due = m.stepping; due != 0; due &= due - 1) moved = m.uarts[std::countr_zero(due)]->pump() || moved;
+    for (unsigned due = m.stepping; due != 0; due &= due - 1) {
+      if (m.uarts[static_cast<size_t>(std::countr_zero(due))]->pump()) moved = true;
+    }
     return moved;
   }
   for (auto& chip : m.uarts) {
@@ -200,9 +206,9 @@ void defaultIrqHandler(Machine& m, int irq) {
   m.primary.out(0x20, picNonSpecificEoi);
 }
 
-void deliver(Machine& m) {
-  // Nothing requested on either controller: nothing to resolve.
-  if (m.delivering || !m.interruptFlag || (m.primary.regs.irr | m.secondary.regs.irr) == 0) return;
+bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
+
+[[gnu::noinline]] void deliverRequested(Machine& m) {
   m.setDelivering(true);
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
@@ -223,6 +229,12 @@ void deliver(Machine& m) {
   m.setDelivering(false);
 }
 
+void deliver(Machine& m) {
+  // Nothing requested on either controller: nothing to resolve.
+  if (m.delivering || !m.interruptFlag || !requested(m)) return;
+  deliverRequested(m);
+}
+
 bool live(const Machine& m) { return m.interruptFlag && !m.delivering; }
 
 void record(Machine& m, const char* dir, uint16_t port, int value) {
@@ -241,21 +253,40 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 // way, and tracing, are kept out of line, so that the accesses made with
 // interrupts disabled (the interrupt routine's, a driver's locked
 // sections) stay a lookup and a call.
-[[gnu::noinline]] uint8_t portInSlowly(Machine& m, uint16_t port) {
+[[gnu::noinline]] uint8_t portInTraced(Machine& m, uint16_t port) {
   const bool atDeliveryPoint = live(m);
   if (atDeliveryPoint) pumpAll(m);
   const uint8_t value = readPort(m, port);
-  if (m.tracing) record(m, "in", port, -1);
+  record(m, "in", port, -1);
   if (atDeliveryPoint) deliver(m);
   return value;
 }
 
-[[gnu::noinline]] void portOutSlowly(Machine& m, uint16_t port, uint8_t value) {
+[[gnu::noinline]] void portOutTraced(Machine& m, uint16_t port, uint8_t value) {
   const bool atDeliveryPoint = live(m);
   if (atDeliveryPoint) pumpAll(m);
   writePort(m, port, value);
-  if (m.tracing) record(m, "out", port, value);
+  record(m, "out", port, value);
   if (atDeliveryPoint) deliver(m);
+}
+
+// Not traced, so a delivery point.
+[[gnu::noinline]] uint8_t portInSlowly(Machine& m, uint16_t port) {
+  if (m.tracing) return portInTraced(m, port);
+  pumpAll(m);
+  const uint8_t value = readPort(m, port);
+  if (requested(m)) deliver(m);
+  return value;
+}
+
+[[gnu::noinline]] void portOutSlowly(Machine& m, uint16_t port, uint8_t value) {
+  if (m.tracing) {
+    portOutTraced(m, port, value);
+    return;
+  }
+  pumpAll(m);
+  writePort(m, port, value);
+  if (requested(m)) deliver(m);
 }
 }  // namespace
 
@@ -342,10 +373,9 @@ void platformSetSerialLine(uint8_t comPort, Line* line) {
 
 void platformLineActivated(const Line* line) {
   // A line in use makes its chip one that port accesses step.
-  std::unique_ptr<Machine>& mp = machinePtr();
-  if (!mp) return;
-  for (size_t i = 0; i < mp->uarts.size(); ++i) {
-    if (mp->uarts[i] && mp->uarts[i]->line() == line) mp->uarts[i]->refreshStep();
+  if (!poweredOn) return;
+  for (auto& chip : theMachine().uarts) {
+    if (chip && chip->line() == line) chip->refreshStep();
   }
 }
 
@@ -381,8 +411,8 @@ void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) {
 }  // namespace
 
 void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
-  if (!currentMachine || irq > 15) return;
-  Machine& m = *currentMachine;
+  if (!poweredOn || irq > 15) return;
+  Machine& m = theMachine();
   // A chip outside the machine has no wire to the controllers; the line
   // still shows what the machine's chips on it say.
   if (chip < 0 || chip >= static_cast<int>(m.uarts.size())) {
@@ -394,8 +424,8 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
 }
 
 void platformIrqLineChanged(uint8_t irq) {
-  if (!currentMachine || irq > 15) return;
-  Machine& m = *currentMachine;
+  if (!poweredOn || irq > 15) return;
+  Machine& m = theMachine();
   // Lines shared by two cards are wired-or.
   uint8_t asserting = 0;
   for (size_t i = 0; i < m.uarts.size(); ++i) {
@@ -406,8 +436,6 @@ void platformIrqLineChanged(uint8_t irq) {
 }
 
 void platformResetPcHardware() {
-  currentMachine = nullptr;
-  machinePtr().reset();
   powerOn();
 }
 

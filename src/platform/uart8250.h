@@ -164,8 +164,9 @@ class Uart8250 final : public PortDevice {
   uint32_t seenChanges_ = 0;
 };
 
-// The register accesses and the step are inline: the machine makes them on
-// every port access, and most of them are a few comparisons.
+// The common register accesses and the test whether a step has anything to
+// do are inline: the machine makes them on every port access, and most of
+// them are a few comparisons.
 
 inline uint8_t Uart8250::lsr() const {
   uint8_t value = lsrBits_;
@@ -180,6 +181,18 @@ inline uint8_t Uart8250::in(uint16_t port) {
   if (!(lcr_ & uartLcrDlab)) {
     switch (static_cast<uint16_t>(port - base_)) {
       case uartRegIer: return ier_;
+      case uartRegIir:
+        if (!line_ || line_->active() || needsStep()) {
+          // Nothing to sample first (sampleIfSkipped).
+          const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
+          // Identifying the transmitter interrupt is what clears it.
+          if (value == uartIirTransmitterEmpty) {
+            threPending_ = false;
+            updateOutput();
+          }
+          return value;
+        }
+        break;
       case uartRegLsr:
         if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
         break;
