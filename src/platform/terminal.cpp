@@ -217,6 +217,12 @@ int TerminalSource::inputFd() const {
 void TerminalSource::service() {
   TerminalState& t = terminal();
   if (!t.active) return;
+  // The idle loop's wait saw nothing on the terminal: no key, no hang-up.
+  // The loop below leaves nothing behind in the library's own buffer, so
+  // there is nothing to read; asking would cost two more system calls at
+  // every wake-up of a waiting door. A signal (a resize) ends the wait with
+  // an error, and then the terminal is read.
+  if (polledInputEvents() == 0) return;
   wint_t wch = 0;
   int rc;
   while ((rc = wget_wch(stdscr, &wch)) != ERR) {
