@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/idle.h"
 #include "platform/line.h"
@@ -69,7 +70,8 @@ struct Machine {
   std::array<InterruptVector, 256> vectors{};
   Pic8259 primary{0x20, 0x08};
   Pic8259 secondary{0xA0, 0x70};
-  std::array<std::unique_ptr<Uart8250>, 4> uarts;
+  // In place, so that stepping one needs no pointer to it.
+  std::array<std::optional<Uart8250>, 4> uarts;
   std::array<Line*, 4> lines{};
   std::array<bool, 16> irqLevel{};
   // Which chips (bit i: uarts[i]) hold each line up.
@@ -116,10 +118,10 @@ void removeRange(Machine& m, PortDevice* device) {
 
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq) {
   for (size_t i = 0; i < 4; ++i) {
-    std::unique_ptr<Uart8250>& chip = m.uarts[i];
+    std::optional<Uart8250>& chip = m.uarts[i];
     if (chip && chip->base() == base[i] && chip->irq() == irq[i]) continue;
     if (chip) {
-      removeRange(m, chip.get());
+      removeRange(m, &*chip);
       const uint8_t oldIrq = chip->irq();
       chip.reset();
       m.stepping = static_cast<uint8_t>(m.stepping & ~(1u << i));
@@ -130,9 +132,9 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     bool taken = false;
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
-    chip = std::make_unique<Uart8250>(base[i], irq[i], m.lines[i]);
+    chip.emplace(base[i], irq[i], m.lines[i]);
     chip->joinMachine(&m.stepping, static_cast<uint8_t>(i));
-    m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), chip.get(), chip.get()});
+    m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
 }
@@ -386,7 +388,7 @@ Line* platformSerialLine(uint8_t comPort) {
 
 Uart8250* platformUartAt(uint16_t base) {
   for (auto& chip : machine().uarts) {
-    if (chip && chip->base() == base) return chip.get();
+    if (chip && chip->base() == base) return &*chip;
   }
   return nullptr;
 }
