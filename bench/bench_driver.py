@@ -14,7 +14,10 @@ measurement of a program that does only what the line itself needs:
   own count (/proc/PID/schedstat, in nanoseconds: stat counts whole clock
   ticks, too coarse for a tenth of a per cent); a target counts as met only
   when both are under it. Floor: the echo floor program waiting on the same
-  line kind. All of them wait in the same window.
+  line kind. All of them wait in the same window. Beside the local figure,
+  wake_floor on a terminal of the same tmux server: a program that only
+  wakes as often as the waiting door does (every longest time slice), which
+  shows what the wake-ups alone cost on this machine.
 - Many nodes: 100 headless doors waiting at once, each on a socket pair in
   its own copy of the door directory: their CPU together, and the resident
   memory of each (VmRSS, with RssAnon). Floor: 100 echo floor programs.
@@ -211,6 +214,10 @@ class LocalDoor:
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.sock, *args], check=True, capture_output=True, text=True).stdout
 
+    def start_beside(self, program):
+        """Runs program in a second terminal of the same tmux server; its pid."""
+        return int(self.tmux("new-window", "-d", "-P", "-F", "#{pane_pid}", "exec '%s'" % program).strip())
+
     def wait_ready(self, timeout=20):
         self._until(lambda: "Local Logon" in self.tmux("capture-pane", "-p"), timeout)
         self.tmux("send-keys", "Enter")
@@ -303,10 +310,11 @@ def bench_idle(table, a, b, work):
             waiters[k] = Waiter([b["door"]], door_dir, k)
             floors[k] = Waiter([b["echo_floor"]], door_dir, k, expect=None)
         local.wait_ready()
+        wake = local.start_beside(b["wake_floor"])
         for k in kinds:
             waiters[k].wait_ready()
         time.sleep(0.3)  # past the screen's last output
-        pids = [local.pid] + [w.pid for w in waiters.values()] + [f.pid for f in floors.values()]
+        pids = [local.pid, wake] + [w.pid for w in waiters.values()] + [f.pid for f in floors.values()]
         shares, wall = cpu_window(pids, a.idle_seconds)
         if not local.still_waiting():
             raise RuntimeError("the local door left its question while it was measured")
@@ -316,6 +324,8 @@ def bench_idle(table, a, b, work):
         floor_local = shares[floors["pty"].pid]
         table.add("Idle %.0f s, local (sysop's terminal)" % wall, pct(shares[local.pid]), pct(floor_local), "-",
                   "< 0.2%", max(shares[local.pid]) < 0.2)
+        # Not a floor of the door's work: what the wake-ups alone cost here.
+        table.add("  a program that only wakes as often (wake_floor)", pct(shares[wake]), "-", "-", "-", None)
         for k in kinds:
             s = shares[waiters[k].pid]
             table.add("Idle %.0f s, remote over %s" % (wall, k), pct(s), pct(shares[floors[k].pid]), "-", "< 0.2%",
@@ -478,7 +488,7 @@ def main():
     a.repetitions = 1 if a.short else 5
     bench = os.path.join(a.build, "bench")
     b = {"door": os.path.join(a.build, "scrawlmark")}
-    for name in ("line_caller", "echo_floor", "screen_floor", "output_path_bench"):
+    for name in ("line_caller", "echo_floor", "screen_floor", "wake_floor", "output_path_bench"):
         b[name] = os.path.join(bench, name)
     for path in b.values():
         if not os.access(path, os.X_OK):

@@ -29,5 +29,5 @@ else
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAWLMARK_WERROR=ON \
         -DSCRAWLMARK_BENCH=ON -DSCRAWLMARK_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target scrawlmark line_caller echo_floor screen_floor output_path_bench
+cmake --build "$build" --target scrawlmark line_caller echo_floor screen_floor wake_floor output_path_bench
 exec /usr/bin/python3 "$root/bench/bench_driver.py" --build "$build" --source "$root" "${short[@]}"

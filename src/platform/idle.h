@@ -55,10 +55,11 @@ constexpr uint32_t platformTimeSliceMs = 20;
 // Each wake-up costs the same whatever it finds, so the longest slice sets
 // what a waiting door costs. The key wait refreshes the sysop's status row
 // every ten releases: with a sysop's screen the longest slice keeps that
-// within half a second; without one nobody sees the row, and the time
-// limit it checks is counted in minutes.
+// under a second, so that the seconds of the time left never skip one;
+// without one nobody sees the row, and the time limit it checks is counted
+// in minutes.
 constexpr uint32_t platformFirstSliceMs = 0;
-constexpr uint32_t platformLongestSliceMs = 50;
+constexpr uint32_t platformLongestSliceMs = 80;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
 void platformReleaseTimeSlice();
 // The sleep the next release would take (tests).
