@@ -160,6 +160,9 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
 }
 
 bool Uart8250::step() {
+  const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+  const bool lineAsSeen = line_ && stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+                          platformHangupSignalled() == seenHangup_;
   bool moved = false;
   if (thrFull_) {
     // With nothing connected the byte still shifts out, into nowhere.
@@ -167,6 +170,14 @@ bool Uart8250::step() {
     thrFull_ = false;
     threPending_ = true;
     moved = true;
+  }
+  if (lineAsSeen && line_->changes() == seenChanges_) {
+    // Only the holding register moved (pump steps an unchanged line for
+    // nothing else): the receive side and the modem inputs are as the last
+    // step left them.
+    updateOutput();
+    refreshStep();
+    return moved;
   }
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
