@@ -83,13 +83,8 @@ uint8_t Uart8250::readRegister(uint16_t port) {
       value = dlab ? static_cast<uint8_t>(divisor_ >> 8) : ier_;
       break;
     case uartRegIir:
-      changed = sampleIfSkipped();
-      value = uartIdentifyAsking(pendingBits() & ier_);
-      // Identifying the transmitter interrupt is what clears it.
-      if (value == uartIirTransmitterEmpty) {
-        threPending_ = false;
-        changed = true;
-      }
+      if (sampleIfSkipped()) updateOutput();
+      value = identify();
       break;
     case uartRegLcr: value = lcr_; break;
     case uartRegMcr: value = mcr_; break;
@@ -121,22 +116,14 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
       if (dlab) {
         divisor_ = static_cast<uint16_t>((divisor_ & 0xFF00) | value);
       } else {
-        thr_ = value;
-        thrFull_ = true;
-        changed = threPending_;
-        threPending_ = false;
+        loadHolding(value);
       }
       break;
     case uartRegIer:
       if (dlab) {
         divisor_ = static_cast<uint16_t>((divisor_ & 0x00FF) | (value << 8));
       } else {
-        const uint8_t old = ier_;
-        ier_ = value & 0x0F;
-        // Enabling the transmitter interrupt with the holding register
-        // empty raises it at once; drivers rely on this to start sending.
-        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
-        changed = true;
+        setIer(value);
       }
       break;
     case uartRegLcr:

@@ -134,6 +134,32 @@ class Uart8250 final : public PortDevice {
     if (level != output_) outputChanged(level);
   }
   void outputChanged(bool level);
+  // The holding register takes a byte to send.
+  void loadHolding(uint8_t value) {
+    thr_ = value;
+    thrFull_ = true;
+    if (threPending_) {
+      threPending_ = false;
+      updateOutput();
+    }
+  }
+  void setIer(uint8_t value) {
+    const uint8_t old = ier_;
+    ier_ = value & 0x0F;
+    // Enabling the transmitter interrupt with the holding register empty
+    // raises it at once; drivers rely on this to start sending.
+    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+    updateOutput();
+  }
+  // IIR's value; identifying the transmitter interrupt is what clears it.
+  uint8_t identify() {
+    const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
+    if (value == uartIirTransmitterEmpty) {
+      threPending_ = false;
+      updateOutput();
+    }
+    return value;
+  }
 
   uint16_t base_;
   uint8_t irq_;
@@ -182,16 +208,8 @@ inline uint8_t Uart8250::in(uint16_t port) {
     switch (static_cast<uint16_t>(port - base_)) {
       case uartRegIer: return ier_;
       case uartRegIir:
-        if (!line_ || line_->active() || needsStep()) {
-          // Nothing to sample first (sampleIfSkipped).
-          const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
-          // Identifying the transmitter interrupt is what clears it.
-          if (value == uartIirTransmitterEmpty) {
-            threPending_ = false;
-            updateOutput();
-          }
-          return value;
-        }
+        // Unless there are modem inputs to sample first (sampleIfSkipped).
+        if (!line_ || line_->active() || needsStep()) return identify();
         break;
       case uartRegLsr:
         if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
@@ -211,24 +229,13 @@ inline void Uart8250::out(uint16_t port, uint8_t value) {
   if (!(lcr_ & uartLcrDlab)) {
     switch (static_cast<uint16_t>(port - base_)) {
       case uartRegData:
-        thr_ = value;
-        thrFull_ = true;
-        if (threPending_) {
-          threPending_ = false;
-          updateOutput();
-        }
+        loadHolding(value);
         *stepMask_ |= stepBit_;  // a byte to send
         return;
-      case uartRegIer: {
-        const uint8_t old = ier_;
-        ier_ = value & 0x0F;
-        // Enabling the transmitter interrupt with the holding register
-        // empty raises it at once; drivers rely on this to start sending.
-        if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
-        updateOutput();
+      case uartRegIer:
+        setIer(value);
         refreshStep();
         return;
-      }
       default: break;
     }
   }
