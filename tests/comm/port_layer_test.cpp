@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/line_memory.h"
 #include "platform/pc_hardware.h"
 #include "platform/registers.h"
+#include "platform/line_test_signals.h"
 
 namespace {
 std::vector<uint8_t> fossilFunctions;
@@ -131,6 +133,22 @@ TEST_F(PortLayer, SendWaitsForClearToSend) {
   comDrainOutput();
   EXPECT_EQ(modem.peerTake(), "ab");
   platformSetSerialLine(1, &com1);
+}
+
+// The hang-up signal changes no line; the UART must still see it at its
+// next step and show the carrier gone.
+TEST_F(PortLayer, HangupSignalIsALostCarrierThroughTheUart) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
+  platformClearHangupSignal();
+  comOpen(1);
+  comSetRate(38400);
+  comSendChar('a');
+  ASSERT_TRUE(comCarrier());
+  raise(SIGHUP);
+  EXPECT_FALSE(comCarrier());
+  platformClearHangupSignal();
+  EXPECT_TRUE(comCarrier());
 }
 
 TEST_F(PortLayer, CarrierDroppedWhileTheModemHoldsCtsLowEndsTheDoor) {
