@@ -5,7 +5,6 @@
 // transmitter interrupt again. Reception is paced the same way: the chip
 // takes the line's next byte only when its receive buffer has been read,
 // and only while DTR is up.
-#include <array>
 #include <cstdint>
 
 #include "platform/line.h"
@@ -45,7 +44,10 @@ class Uart8250 final : public PortDevice {
 
   // One step of the chip against its line: the holding register's byte goes
   // out, the next received byte comes in when the buffer is free, and the
-  // modem inputs are sampled. Returns whether a byte moved.
+  // modem inputs are sampled. Returns whether a byte moved. With no byte to
+  // send, a line that has not changed since the last step (Line::changes),
+  // the receive side as it was and no new hang-up signal, a step would find
+  // what the last one found, and is not taken.
   bool pump();
   // Whether a port access needs to pump this chip: it has a byte to send,
   // or a line that is in use, or it could raise a modem-status interrupt.
