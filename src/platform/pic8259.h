@@ -4,6 +4,7 @@
 // interrupt by the non-specific (20h) or specific (60h + line) command.
 // The primary controller's line 2 carries the secondary's output, so that
 // lines 8-15 rank between lines 1 and 3.
+#include <bit>
 #include <cstdint>
 
 #include "platform/pc_hardware.h"
@@ -15,15 +16,37 @@ struct PicRegisters {
 };
 
 // The line that one controller would raise now: the highest-priority
-// unmasked request that outranks every line in service; -1 for none.
-int picSelect(const PicRegisters& pic);
+// unmasked request that outranks every line in service; -1 for none. Every
+// delivery point asks, so this and the two below are bit arithmetic, kept
+// inline.
+inline int picSelect(const PicRegisters& pic) {
+  // Line 0 ranks highest.
+  const unsigned asking = pic.irr & ~static_cast<unsigned>(pic.imr) & 0xFFu;
+  if (asking == 0) return -1;
+  const int line = std::countr_zero(asking);
+  // A line in service blocks itself and every line below it.
+  const unsigned atOrAbove = (2u << line) - 1;
+  return (pic.isr & atOrAbove) ? -1 : line;
+}
 
 // The IRQ (0-15) that the cascaded pair delivers next; -1 for none.
-int picResolve(const PicRegisters& primary, const PicRegisters& secondary);
+inline int picResolve(const PicRegisters& primary, const PicRegisters& secondary) {
+  constexpr int cascadeLine = 2;
+  const int fromSecondary = picSelect(secondary);
+  PicRegisters view = primary;
+  // The secondary's output is what the primary sees on its cascade line.
+  view.irr = static_cast<uint8_t>(view.irr & ~(1u << cascadeLine));
+  if (fromSecondary >= 0) view.irr |= 1u << cascadeLine;
+  const int line = picSelect(view);
+  if (line == cascadeLine) return 8 + fromSecondary;
+  return line;
+}
 
 // The line that a non-specific end of interrupt ends: the highest-priority
 // line in service; -1 for none.
-int picEndsNext(const PicRegisters& pic);
+inline int picEndsNext(const PicRegisters& pic) {
+  return pic.isr == 0 ? -1 : std::countr_zero(static_cast<unsigned>(pic.isr));
+}
 
 // Command port commands (OCW2 and OCW3) that the model understands.
 enum PicCommand : uint8_t {
@@ -43,7 +66,11 @@ class Pic8259 final : public PortDevice {
   // A rising edge on one of the controller's lines (0-7).
   void request(int line) { regs.irr |= static_cast<uint8_t>(1u << line); }
   // The processor takes the interrupt: the request goes in service.
-  void acknowledge(int line);
+  void acknowledge(int line) {
+    const uint8_t bit = static_cast<uint8_t>(1u << line);
+    regs.irr = static_cast<uint8_t>(regs.irr & ~bit);
+    regs.isr |= bit;
+  }
   uint8_t vectorFor(int line) const { return static_cast<uint8_t>(vectorBase_ + line); }
   uint16_t commandPort() const { return commandPort_; }
 
