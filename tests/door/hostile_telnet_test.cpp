@@ -16,6 +16,7 @@
 #include "platform/multitasker_bios.h"
 #include "platform/pc_hardware.h"
 #include "support/door_fixture.h"
+#include "support/remote_line.h"
 
 namespace {
 constexpr char iac = '\xff';
@@ -45,23 +46,11 @@ class HostileTelnetTest : public DoorTest {
     platformMultitaskerInstall();
     // The caller is waiting before the door raises DTR, so the listener
     // takes it at once when the port opens.
-    platformResetPcHardware();
-    platformSetSerialLine(1, &telnet);
-    uartInit();
-    comInit();
-    comGetDefaultPorts(door.portBase, door.portIrq);
-    comSetPorts(door.portBase, door.portIrq);
-    comSelectUart();
-    door.comPort = 1;
-    comOpen(1);
-    comSetRate(38400);
-    door.portOpen = true;
-    door.localMode = false;
+    connectCallerOnCom1(telnet);
     ASSERT_TRUE(telnet.connected());
   }
   void TearDown() override {
-    comClose(1);
-    platformSetSerialLine(1, nullptr);
+    disconnectCallerOnCom1();
     if (client >= 0) ::close(client);
     telnet.release();
     DoorTest::TearDown();

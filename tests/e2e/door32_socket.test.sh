@@ -19,13 +19,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 caller_install
 
-caller_job=""
-cleanup() {
-  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
-  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
-  return 0
-}
-
 # A door directory from demo/ whose control file reads DOOR32.SYS (the later
 # BBSTYPE line wins), and an empty node directory for the drop file.
 door32_dir() {
@@ -44,7 +37,7 @@ door32_dir
 tmux_start "scrawl-door32-$$" "$dir" \
   "/usr/bin/python3 '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node3' --node 3" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
-trap cleanup EXIT
+trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
 port="$(cat "$dir/port")"
@@ -94,7 +87,7 @@ while IFS='|' read -r kind message; do
   tmux_start "scrawl-door32-bad-$$" "$dir" \
     "/usr/bin/python3 '$here/tools/door32_bbs.py' bad --case $kind --dir '$dir' --node-dir '$dir/node3' --node 3" \
     "--bin '$bin' --result '$dir/bbs.json' --gate '$dir/go' --log '$dir/bbs.log'"
-  trap cleanup EXIT
+  trap remote_cleanup EXIT
   # The door's last words stay on the pane only without the alternate
   # screen, which must be off before the door starts.
   tmux -L "$TMUX_NAME" set-option -g alternate-screen off

@@ -13,11 +13,9 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 caller_install
 
-caller_job=""
 cleanup() {
-  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
   stop_pty_link
-  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
+  remote_cleanup
   return 0
 }
 trap cleanup EXIT

@@ -11,13 +11,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 caller_install
 
-caller_job=""
-cleanup() {
-  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
-  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
-  return 0
-}
-trap cleanup EXIT
+trap remote_cleanup EXIT
 
 # Minutes shown on the status row (column 74 on: "MM:SS").
 shown_minutes() { screen_row 25 | cut -c74-80 | sed 's/:.*//; s/ //g'; }
@@ -38,7 +32,7 @@ cat > "$dir/keys.json" <<JSON
 ]
 JSON
 tmux_start "scrawl-sysop-keys-$$" "$dir" "SCRAWLMARK_COM1=telnet:127.0.0.1:$port $bin"
-trap cleanup EXIT
+trap remote_cleanup EXIT
 sleep 0.5
 timeout 60 node "$caller_dir/caller.mjs" --line "telnet:127.0.0.1:$port" "$dir/keys.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!

@@ -19,13 +19,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 caller_install
 
-caller_job=""
-cleanup() {
-  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
-  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
-  return 0
-}
-
 wait_file() {  # $1 = file, $2 = what the caller should have reached
   for _ in $(seq 1 300); do [ -e "$1" ] && return 0; sleep 0.05; done
   wait "$caller_job" || true
@@ -67,7 +60,7 @@ mkdir "$dir/node2"
 tmux_start "scrawl-utf8-$$" "$dir" \
   "/usr/bin/python3 '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node2' --node 2" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
-trap cleanup EXIT
+trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
 timeout 90 node "$here/tools/caller_ext.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \

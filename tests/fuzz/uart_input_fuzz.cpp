@@ -18,6 +18,7 @@
 #include "fuzz_support.h"
 #include "platform/line_memory.h"
 #include "platform/pc_hardware.h"
+#include "support/remote_line.h"
 
 namespace {
 constexpr size_t pieceSize = 251;
@@ -29,21 +30,6 @@ uint8_t textKeyFor(uint8_t b) {
   if (b == 0 || b == 1 || b == 14) return 0;
   const bool text = b == 8 || b == 9 || b == 13 || (b >= 32 && b <= 126);
   return text ? b : '.';
-}
-
-void openPort(MemoryLine& line) {
-  platformResetPcHardware();
-  platformSetSerialLine(1, &line);
-  uartInit();
-  comInit();
-  comGetDefaultPorts(door.portBase, door.portIrq);
-  comSetPorts(door.portBase, door.portIrq);
-  comSelectUart();
-  door.comPort = 1;
-  comOpen(1);
-  comSetRate(38400);
-  door.portOpen = true;
-  door.localMode = false;
 }
 
 void typed(MemoryLine& line, std::string_view bytes) {
@@ -99,14 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   fuzzPrepare();
   MemoryLine line;
-  openPort(line);
+  connectCallerOnCom1(line);
   const std::string_view bytes = fuzzBytes(data + 1, size - 1);
   if (data[0] % 2 == 0) {
     typed(line, bytes);
   } else {
     flooded(line, bytes);
   }
-  comClose(1);
-  platformSetSerialLine(1, nullptr);
+  disconnectCallerOnCom1();
   return 0;
 }

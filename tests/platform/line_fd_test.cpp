@@ -12,35 +12,10 @@
 #include <string>
 
 #include "platform/line_memory.h"
+#include "line_test_io.h"
 #include "line_test_signals.h"
 
 namespace {
-std::string readSome(int fd, size_t want, int timeoutMs = 2000) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (got.size() < want && std::chrono::steady_clock::now() < end) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
-
-// Services the line until it has want bytes of input, or lost its carrier.
-std::string takeInput(Line& line, size_t want) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (got.size() < want && line.carrier() && std::chrono::steady_clock::now() < end) {
-    line.service();
-    while (line.inputReady()) got += static_cast<char>(line.takeInput());
-    if (got.size() < want) usleep(1000);
-  }
-  return got;
-}
-
 class SocketPair : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 
+#include "line_test_io.h"
 #include "line_test_signals.h"
 
 namespace {
@@ -29,20 +30,8 @@ class TelnetClient {
   ~TelnetClient() { hangUp(); }
   bool connected() const { return connected_; }
   void send(const std::string& bytes) { ASSERT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  // Reads until `want` bytes came, or the line is quiet for a while.
-  std::string receive(size_t want) {
-    std::string got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (got.size() < want && std::chrono::steady_clock::now() < end) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[512];
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
+  // Reads until `want` bytes came, or two seconds passed.
+  std::string receive(size_t want) { return readSome(fd_, want); }
   void hangUp() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -52,17 +41,6 @@ class TelnetClient {
   int fd_ = -1;
   bool connected_ = false;
 };
-
-std::string takeInput(Line& line, size_t want) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (got.size() < want && line.carrier() && std::chrono::steady_clock::now() < end) {
-    line.service();
-    while (line.inputReady()) got += static_cast<char>(line.takeInput());
-    if (got.size() < want) usleep(1000);
-  }
-  return got;
-}
 
 TEST(TelnetLineTest, TakesOneCallerNegotiatesAndEscapes) {
   LineSignalsGuard signals;

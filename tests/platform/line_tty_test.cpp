@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "line_test_io.h"
+
 namespace {
 class PtyPair : public ::testing::Test {
  protected:
@@ -24,34 +26,11 @@ class PtyPair : public ::testing::Test {
     if (master >= 0) close(master);
   }
 
-  std::string readMaster(size_t want) {
-    std::string got;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (got.size() < want && std::chrono::steady_clock::now() < end) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      char buffer[256];
-      const ssize_t n = read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      got.append(buffer, static_cast<size_t>(n));
-    }
-    return got;
-  }
+  std::string readMaster(size_t want) { return readSome(master, want); }
 
   int master = -1;
   std::string path;
 };
-
-std::string takeInput(Line& line, size_t want) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (got.size() < want && line.carrier() && std::chrono::steady_clock::now() < end) {
-    line.service();
-    while (line.inputReady()) got += static_cast<char>(line.takeInput());
-    if (got.size() < want) usleep(1000);
-  }
-  return got;
-}
 
 TEST_F(PtyPair, RawBytesBothWaysAndCarrierIsTheOtherSide) {
   std::string error;

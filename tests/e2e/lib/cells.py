@@ -46,7 +46,7 @@ def rows(text):
                 elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
                     n = params[i + 2]
                     if p == 38:
-                        fg, bright = (n, False) if n < 8 else (n - 8, True)
+                        fg, bright = n % 8, n >= 8
                     else:
                         bg = n % 8
                     i += 2

@@ -11,60 +11,22 @@ background everywhere and the same foreground wherever a character shows.
       screen, such as a telnet client in tmux)
 """
 import json
-import re
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+from cells import rows as sgr_rows  # noqa: E402  (the SGR reading shared with cells.py)
 
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
 def capture_rows(text):
-    """The cells of every captured row as (character, PC fg, PC bg). tmux
-    carries attributes from one row to the next, and writes a bright colour
-    either as bold or as 90-97; a 90-97 colour is bright by itself and does
-    not make the next 30-37 colour bright."""
-    fg, bright, bg, bold, blink = 7, False, 0, False, False
+    """The cells of every captured row as (character, PC fg, PC bg), padded
+    to 80 columns and 25 rows."""
     rows = []
-    for line in text.split("\n"):
-        out = []
-        for part in re.split(r"(\x1b\[[0-9;]*m)", line):
-            if not part.startswith("\x1b["):
-                for ch in part:
-                    out.append((ch, ANSI_TO_PC[fg] + (8 if bold or bright else 0) + (16 if blink else 0), ANSI_TO_PC[bg]))
-                continue
-            params = [int(p) if p else 0 for p in part[2:-1].split(";")]
-            i = 0
-            while i < len(params):
-                p = params[i]
-                if p == 0:
-                    fg, bright, bg, bold, blink = 7, False, 0, False, False
-                elif p == 1:
-                    bold = True
-                elif p == 22:
-                    bold = False
-                elif p == 5:
-                    blink = True
-                elif p == 25:
-                    blink = False
-                elif 30 <= p <= 37:
-                    fg, bright = p - 30, False
-                elif p == 39:
-                    fg, bright = 7, False
-                elif 90 <= p <= 97:
-                    fg, bright = p - 90, True
-                elif 40 <= p <= 47:
-                    bg = p - 40
-                elif 100 <= p <= 107:
-                    bg = p - 100
-                elif p == 49:
-                    bg = 0
-                elif p in (38, 48) and i + 2 < len(params) and params[i + 1] == 5:
-                    n = params[i + 2]
-                    if p == 38:
-                        fg, bright = n % 8, n >= 8
-                    else:
-                        bg = n % 8
-                    i += 2
-                i += 1
+    for line in sgr_rows(text):
+        out = [(ch, ANSI_TO_PC[fg] + (8 if bold else 0) + (16 if blink else 0), ANSI_TO_PC[bg])
+               for ch, fg, bg, bold, blink in line]
         while len(out) < 80:
             out.append((" ", 7, 0))
         rows.append(out)

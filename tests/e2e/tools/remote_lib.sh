@@ -11,10 +11,20 @@
 #                        the wall and log are whole and hold exactly the
 #                        saves named (a --maybe save entirely or not at all)
 # free_port              a loopback TCP port nobody listens on
+# remote_cleanup         ends the caller started in the background (its
+#                        job in $caller_job) and the sysop's tmux server,
+#                        if any: the EXIT trap of a test
 here_remote="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 e2e_root="$(dirname "$here_remote")"
 caller_dir="$e2e_root/caller"
 caller_name="JOHN SMITH"
+
+caller_job=""
+remote_cleanup() {
+  if [ -n "$caller_job" ]; then kill "$caller_job" 2>/dev/null || true; fi
+  if [ -n "${TMUX_NAME:-}" ]; then tmux_stop; fi
+  return 0
+}
 
 rfail() {
   echo "FAIL: $*" >&2
