@@ -80,9 +80,7 @@ class ChatTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     guardProgramEnd();
-    platformVideoBiosInstall();
-    platformMultitaskerInstall();
-    platformSetMultitaskerEnvironment(platformPlainDos5());
+    installPcServices();
     door.multitasker = 6;
     door.statusLineOn = 0;
     door.minutesLeft = 60;

@@ -28,9 +28,7 @@ class EnvironmentTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     guardProgramEnd();
-    platformVideoBiosInstall();
-    platformMultitaskerInstall();
-    platformSetMultitaskerEnvironment(platformPlainDos5());
+    installPcServices();
   }
   void TearDown() override {
     platformSetMultitaskerEnvironment(platformPlainDos5());

@@ -26,18 +26,10 @@ class StatusLineTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     guardProgramEnd();
-    platformVideoBiosInstall();
+    installPcServices();
     platformSetVideoBiosConfig(VideoBiosConfig{});
-    platformMultitaskerInstall();
-    platformSetMultitaskerEnvironment(platformPlainDos5());
     door.multitasker = 6;
-    door.statusFore = 7;
-    door.statusBack = 1;
-    door.statusLineOn = 1;
-    door.redrawStatus = true;
-    door.userFirstName = "ORLAN";
-    door.userLastName = "VESKER";
-    door.nodeNumber = 1;
+    showStatusRow();
     door.minutesLeft = 60;
     startAt(12, 0, 0);
   }

@@ -29,17 +29,9 @@ class SysopKeysTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     guardProgramEnd();
-    platformVideoBiosInstall();
-    platformMultitaskerInstall();
-    platformSetMultitaskerEnvironment(platformPlainDos5());
+    installPcServices();
     door.multitasker = 6;
-    door.statusFore = 7;
-    door.statusBack = 1;
-    door.statusLineOn = 1;
-    door.redrawStatus = true;
-    door.userFirstName = "ORLAN";
-    door.userLastName = "VESKER";
-    door.nodeNumber = 1;
+    showStatusRow();
     door.minutesLeft = 60;
     door.startHour = 12;
   }

@@ -9,8 +9,10 @@
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/multitasker_bios.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/video_bios.h"
 #include "support/program_end_guard.h"
 #include "support/scratch_dir.h"
 
@@ -43,6 +45,24 @@ class DoorTest : public ::testing::Test {
   }
   static std::string row(int y) { return platformScreen().rowText(y); }
   static uint8_t attrAt(int x, int y) { return platformScreen().cell(x, y).attr; }
+
+  // The PC's services as start-up finds them on plain DOS 5: the video
+  // BIOS and the multitasker interrupts.
+  static void installPcServices() {
+    platformVideoBiosInstall();
+    platformMultitaskerInstall();
+    platformSetMultitaskerEnvironment(platformPlainDos5());
+  }
+  // A status row in its usual colours, naming the caller on node 1.
+  static void showStatusRow() {
+    door.statusFore = 7;
+    door.statusBack = 1;
+    door.statusLineOn = 1;
+    door.redrawStatus = true;
+    door.userFirstName = "ORLAN";
+    door.userLastName = "VESKER";
+    door.nodeNumber = 1;
+  }
 
   TestClock clock{12, 0, 0};
   ScratchDir dir;
