@@ -23,7 +23,10 @@
 namespace {
 ExitProcedure previousExitProc = nullptr;
 
-ControlFields controlFields() {
+std::string upper30(std::string_view s) { return upperString(s); }
+}  // namespace
+
+ControlFields doorControlFields() {
   return ControlFields{door.bbsType,     door.sysopFirstName, door.sysopLastName, door.bbsName,
                        door.pauseCode,   door.statusLineOn,   door.useFossil,     door.fossilPreset,
                        door.lockedBaud,  door.portBase,       door.portIrq,       door.statusFore,
@@ -33,16 +36,13 @@ ControlFields controlFields() {
                        door.inactivityMinutes};
 }
 
-DropFields dropFields() {
+DropFields doorDropFields() {
   return DropFields{door.userFirstName, door.userLastName,  door.securityLevel,  door.minutesLeft,
                     door.comPort,       door.baudRate,      door.nodeNumber,     door.localMode,
                     door.graphicsMode,  door.color1Flag,    door.userColorFlag,  door.bbsName,
                     door.sysopFirstName, door.sysopLastName, door.maxTime,       door.dropFilePath,
                     door.lockedBaud};
 }
-
-std::string upper30(std::string_view s) { return upperString(s); }
-}  // namespace
 
 uint16_t doorVideoMode() {
   CpuRegisters r;
@@ -81,7 +81,7 @@ void startDoor(std::string_view ctlFileName) {
   door.redrawStatus = true;
   comGetDefaultPorts(door.portBase, door.portIrq);
 
-  ControlFields control = controlFields();
+  ControlFields control = doorControlFields();
   readControlFile(ctlName, control);
 
   door.screenRows = 25;
@@ -96,7 +96,7 @@ void startDoor(std::string_view ctlFileName) {
   door.startMin = now.minute;
   door.startSec = now.second;
 
-  DropFields drop = dropFields();
+  DropFields drop = doorDropFields();
   readDropFile(door.bbsType, drop);
 
   comSetPorts(door.portBase, door.portIrq);

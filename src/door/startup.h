@@ -3,7 +3,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/control_file.h"
+#include "config/drop_file.h"
+
 void startDoor(std::string_view ctlFileName);
+
+// The fields the control file and the drop file fill in, bound to the
+// session's own.
+ControlFields doorControlFields();
+DropFields doorDropFields();
 void doorExitProc();
 
 // The local video mode, through the video BIOS.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "config/command_line.h"
+#include "door/startup.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   platformSetArguments(args);
 
-  ControlFields fields = fuzzControlFields();
+  ControlFields fields = doorControlFields();
   const CommandLineOptions options = parseCommandLine(fields);
   FUZZ_CHECK(options.ctlSuffix.size() <= 2);
   FUZZ_CHECK(door.dropFilePath.empty() || door.dropFilePath.str().back() == '\\');

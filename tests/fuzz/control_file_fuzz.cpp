@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "door/startup.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::string readableControlFile(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzPrepare();
   fuzzWriteFile("Scrawlmk.ctl", readableControlFile(fuzzBytes(data, size)));
-  ControlFields fields = fuzzControlFields();
+  ControlFields fields = doorControlFields();
   readControlFile("Scrawlmk.ctl", fields);
   FUZZ_CHECK(door.statusLineOn <= 1);
   FUZZ_CHECK(door.bbsType >= 1 && door.bbsType <= 14 && door.bbsType != 2);

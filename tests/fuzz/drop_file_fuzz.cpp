@@ -3,6 +3,7 @@
 // file always exists, so no reader ends the door (only a file that cannot
 // be opened does). The local log-on (type 1) reads the keyboard, not a
 // file, and has no place here.
+#include "door/startup.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TextDropFile& which = textDropFiles[data[0] % std::size(textDropFiles)];
   fuzzWriteFile(which.fileName, fuzzBytes(data + 1, size - 1));
   door.bbsType = which.bbsType;
-  DropFields fields = fuzzDropFields();
+  DropFields fields = doorDropFields();
   readDropFile(which.bbsType, fields);
   fuzzCheckDropFields();
   return 0;

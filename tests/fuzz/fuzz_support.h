@@ -117,26 +117,6 @@ inline bool fuzzCursorInWindow() {
          s.cursorRow() >= s.windowTop() && s.cursorRow() <= s.windowBottom();
 }
 
-// The control-file and drop-file fields, held in the session as start-up
-// holds them.
-inline ControlFields fuzzControlFields() {
-  return ControlFields{door.bbsType,     door.sysopFirstName, door.sysopLastName, door.bbsName,
-                       door.pauseCode,   door.statusLineOn,   door.useFossil,     door.fossilPreset,
-                       door.lockedBaud,  door.portBase,       door.portIrq,       door.statusFore,
-                       door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
-                       door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
-                       door.dropFilePath, door.localRipRequest, door.callerCharset,
-                       door.inactivityMinutes};
-}
-
-inline DropFields fuzzDropFields() {
-  return DropFields{door.userFirstName, door.userLastName,  door.securityLevel,  door.minutesLeft,
-                    door.comPort,       door.baudRate,      door.nodeNumber,     door.localMode,
-                    door.graphicsMode,  door.color1Flag,    door.userColorFlag,  door.bbsName,
-                    door.sysopFirstName, door.sysopLastName, door.maxTime,       door.dropFilePath,
-                    door.lockedBaud};
-}
-
 // What every drop-file reader leaves, whatever the file held.
 inline void fuzzCheckDropFields() {
   FUZZ_CHECK(door.nodeNumber != 0);

@@ -2,6 +2,7 @@
 // the three BBS types that read it, the rest is the file. A file shorter
 // than the 128-byte record ends the door with a read error on purpose
 // (exit code 100), so such inputs are passed over.
+#include "door/startup.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t bbsType = pcboardTypes[data[0] % std::size(pcboardTypes)];
   fuzzWriteFile("PCBOARD.SYS", fuzzBytes(data + 1, size - 1));
   door.bbsType = bbsType;
-  DropFields fields = fuzzDropFields();
+  DropFields fields = doorDropFields();
   readDropFile(bbsType, fields);
   fuzzCheckDropFields();
   FUZZ_CHECK(door.graphicsMode == 1 || door.graphicsMode == 3 || door.graphicsMode == 5);
