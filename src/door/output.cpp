@@ -1,5 +1,7 @@
 #include "door/output.h"
 
+#include <algorithm>
+
 #include "comm/port_layer.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
@@ -10,10 +12,8 @@
 namespace {
 constexpr std::size_t maxText = 255;
 
-std::string cut(std::string text) {
-  if (text.size() > maxText) text.resize(maxText);
-  return text;
-}
+// A text is at most 255 characters, as a string of the door's always was.
+std::string_view cut(std::string_view text) { return text.substr(0, maxText); }
 
 // With the local display off nothing is drawn, but the cursor still moves as
 // if it had been, so that code reading the cursor position (the chat's line
@@ -76,14 +76,16 @@ void doorWriteChar(uint8_t ch) {
 }
 
 void doorWrite(std::string_view text) {
-  const std::string copy = cut(std::string(text));
-  if (!door.localMode) doorSendRemote(copy);
-  localText(copy);
+  const std::string_view shown = cut(text);
+  if (!door.localMode) doorSendRemote(shown);
+  localText(shown);
 }
 
 void doorWriteLn(std::string_view text) {
-  const std::string copy = cut(std::string(text));
-  const std::string withEnd = cut(copy + "\r\n");
+  const std::string_view copy = cut(text);
+  std::string withEnd(copy);
+  withEnd += "\r\n";
+  withEnd.resize(std::min(withEnd.size(), maxText));
   if (!door.localMode) doorSendRemote(withEnd);
   if (door.localDisplayOff) {
     advanceCursor(copy);
