@@ -60,11 +60,9 @@ void Line::send(uint8_t byte) {
   } else {
     encode(byte);
   }
-  // The buffer full holds clear-to-send low until it is written.
-  if (out_.size() >= outputLimit) {
-    flushOutput();
-    changed();
-  }
+  // A full buffer holds clear-to-send low until it is written (a write
+  // counts as a change).
+  if (out_.size() >= outputLimit) flushOutput();
 }
 
 void Line::setFraming(uint16_t divisor, uint8_t lineControl) {
