@@ -1,6 +1,7 @@
 #include "comm/port_layer.h"
 
 #include "comm/fossil_client.h"
+#include "comm/port_wait.h"
 #include "comm/uart_driver.h"
 #include "platform/line_config.h"
 #include "platform/pc_hardware.h"
@@ -73,17 +74,25 @@ void comSetRate(int32_t rate) {
 }
 
 void comSendChar(uint8_t ch) {
+  // Sent from inside a stalled wait (the door's way out, say): the line
+  // takes nothing, and waiting for it again would never end.
+  if (comLineStalled()) return;
   if (usingFossil()) {
+    // The driver's transmit call waits for room by itself, watching nothing
+    // else; the wait for room is made here, where the door is watched.
+    while (!fossilOutputRoom() && fossilCarrier()) comWaitPass();
+    comWaitProgress();
     fossilSend(ch);
     return;
   }
   // Hardware flow control: each character waits for clear-to-send and for
   // the previous one to leave the holding register, for as long as the
-  // caller is there.
+  // caller is there; the wait hook ends it on the door's other reasons.
   while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
     if (!comCarrier()) platformHalt(0);
-    platformServiceHardware();
+    comWaitPass();
   }
+  comWaitProgress();
   uartWriteChar(activePort, ch);
 }
 
@@ -101,11 +110,14 @@ bool comCarrier() { return usingFossil() ? fossilCarrier() : uartCarrier(activeP
 bool comCharWaiting() { return usingFossil() ? fossilCharWaiting() : uartInputWaiting(activePort); }
 
 void comDrainOutput() {
+  // An end that came from inside a stalled wait does not wait on the line
+  // again; what the line's buffer holds still gets its chance below.
+  const bool stalled = comLineStalled();
   if (usingFossil()) {
-    fossilFlushOutput();
+    if (!stalled) fossilFlushOutput();
     return;
   }
-  uartDrainOutput(activePort);
+  if (!stalled) uartDrainOutput(activePort);
   // What the UART has sent waits in the line's buffer; see it out.
   platformLinesDrain();
 }

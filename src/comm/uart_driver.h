@@ -59,6 +59,9 @@ extern bool secondaryEoi;
 // not a UART) from holding the processor for ever.
 constexpr int uartIsrPassLimit = 256;
 
+// The drain gives up when nothing has left the transmit ring for this long.
+constexpr uint32_t uartDrainStallMs = 3000;
+
 // Initialisation at program start: every port closed, rings empty.
 void uartInit();
 

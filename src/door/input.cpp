@@ -7,6 +7,7 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
+#include "door/watch.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -38,7 +39,9 @@ void doorWaitKey(uint8_t& key) {
   door.lastKeyRemote = false;
   do {
     if (!door.localMode) {
-      if (!comCarrier()) doorCarrierLost();
+      // The signals too: a port with no UART behind it shows a carrier for
+      // ever.
+      if (!comCarrier() || platformHangupSignalled()) doorCarrierLost();
       if (doorReadRemoteKey(working)) door.lastKeyRemote = true;
     } else if (platformHangupSignalled()) {
       // A local session has no carrier to lose, but its terminal can close
@@ -61,16 +64,16 @@ void doorWaitKey(uint8_t& key) {
         doorCheckInactivity();
       }
     }
-    firstPass = false;
     // The pass counter wraps like the 16-bit integer it is.
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
+    // The status row and the time limit follow the clock: a pass may take
+    // a whole time slice, so counting passes would let the time left run
+    // on for seconds past its end.
     if (door.statusLineOn) {
-      if (door.pollCount == 1) {
-        doorUpdateStatus();
-      } else if (door.pollCount > 1000) {
-        door.pollCount = 0;
-      }
+      doorStatusByClock(firstPass);
+      if (door.pollCount > 1000) door.pollCount = 0;
     }
+    firstPass = false;
   } while (result == 0);
   key = result;
 }

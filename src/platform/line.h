@@ -45,6 +45,15 @@ class Line : public IdleSource {
   static constexpr size_t outputLimit = 4096;
   // Input read ahead from the far side.
   static constexpr size_t inputLimit = 4096;
+  // What the line owes the far side on its own account (a protocol's
+  // replies to what it reads) is bounded: with this much output waiting,
+  // the far side is not read until it takes some. A caller who sends and
+  // never reads then waits, as a slow one does, and loses no byte.
+  static constexpr size_t owedLimit = 4 * outputLimit;
+  // A drain gives up when the far side has taken nothing for this long,
+  // and this long after a hang-up signal.
+  static constexpr uint32_t stallLimitMs = 3000;
+  static constexpr uint32_t signalDrainMs = 500;
 
   ~Line() override;
 
@@ -114,9 +123,15 @@ class Line : public IdleSource {
   // DTR and RTS from the modem control register.
   virtual void setModemControl(bool dtr, bool rts);
 
-  // Writes out the buffered output, waiting at most maxMs for the far side
-  // to take it; gives up at once when the carrier is gone.
-  void drain(uint32_t maxMs);
+  // Writes out the buffered output, for as long as the far side keeps
+  // taking it: a drain ends when the output is out, when the far side has
+  // taken nothing for stallLimitMs (counted from its last progress, which
+  // may be older than the drain), signalDrainMs after a hang-up signal,
+  // after maxMs in all, or at once when the carrier is gone.
+  void drain(uint32_t maxMs = UINT32_MAX);
+  // How long output has been waiting that the far side does not take (0
+  // when none waits), in milliseconds of the host's clock.
+  uint64_t stalledMs() const;
   // Puts the device back as it was found (terminal modes, descriptor
   // flags) and closes what the line opened. The last thing at exit.
   virtual void release() {}
@@ -154,6 +169,8 @@ class Line : public IdleSource {
   // Something that changes() counts happened.
   void changed() { ++changes_; }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
+  // The far side is read only while this is true (see owedLimit).
+  bool readingAllowed() const { return out_.size() < owedLimit; }
   void lose();
   bool lost() const { return lost_; }
 
@@ -168,4 +185,6 @@ class Line : public IdleSource {
   bool lost_ = false;
   bool active_ = false;
   uint32_t changes_ = 0;
+  // When the waiting output last moved (or began to wait).
+  uint64_t progressMs_ = 0;
 };

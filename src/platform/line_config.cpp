@@ -186,15 +186,18 @@ void platformSetLineUtf8(uint8_t comPort, bool on) {
 }
 
 void platformLinesDrain() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lineDrainLimitMs);
   std::vector<Line*> done;
   for (uint8_t port = 1; port <= 4; ++port) {
     Line* line = platformSerialLine(port);
     if (!line || !line->active() || std::find(done.begin(), done.end(), line) != done.end()) continue;
     done.push_back(line);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    line->drain(left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0);
+    line->drain();
   }
+}
+
+uint64_t platformLineStalledMs(uint8_t comPort) {
+  const Line* line = platformSerialLine(comPort);
+  return line && line->active() ? line->stalledMs() : 0;
 }
 
 void platformLinesRelease() {

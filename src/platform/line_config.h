@@ -40,10 +40,12 @@ int platformLineDescriptor(uint8_t comPort);
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
 
-// Writes out every active line's buffered output, waiting at most
-// lineDrainLimitMs in all.
+// Writes out every active line's buffered output, for as long as each
+// keeps taking it (Line::drain).
 void platformLinesDrain();
-constexpr uint32_t lineDrainLimitMs = 3000;
+// How long output has waited on the line behind COM n that it does not
+// take (Line::stalledMs); 0 for none.
+uint64_t platformLineStalledMs(uint8_t comPort);
 
 // Drains and releases every configured line (the exit procedure's work);
 // safe to call more than once.

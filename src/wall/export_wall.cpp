@@ -32,7 +32,9 @@ using WallLine = std::vector<Run>;
 // colour carrying over from one line to the next as it does on screen.
 std::vector<WallLine> wallRuns() {
   DosFile f;
-  dosCheck(f.openRead(wallFileName), wallFileName);
+  std::string name;
+  const uint16_t err = openWallFile(f, name);
+  dosCheck(err, name);
   std::vector<WallLine> lines;
   int color = wallStartColor;
   for (int i = 0; i < wallLines; ++i) {

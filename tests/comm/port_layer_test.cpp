@@ -180,7 +180,8 @@ TEST_F(PortLayer, FossilOpenDeinitialisesThenInitialises) {
   EXPECT_EQ(comReceiveChar(), 'r');
   EXPECT_TRUE(comCarrier());
   comClose(4);  // the argument is not used
-  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x00, 0x01, 0x08, 0x03, 0x03, 0x03, 0x03, 0x02, 0x03, 0x05}));
+  // The send asks for room (03h) before it transmits (01h).
+  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x00, 0x03, 0x01, 0x08, 0x03, 0x03, 0x03, 0x03, 0x02, 0x03, 0x05}));
 }
 
 TEST_F(PortLayer, PresetFossilIsPurgedNotInitialisedAndKeepsItsRate) {

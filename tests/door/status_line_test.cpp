@@ -248,18 +248,19 @@ TEST_F(StatusLineTest, TimeUpEndsTheDoorWithExitCodeZero) {
   EXPECT_EQ(statusFrom(74, 4), "0:01");
 }
 
-// The key wait refreshes the row in its first pass and then every 1001
-// passes; a time slice is given every 100 passes without a key.
-TEST_F(StatusLineTest, KeyWaitRefreshesTheRowEveryThousandAndOnePasses) {
+// The key wait refreshes the row in its first pass and then whenever the
+// clock has begun a new second, however few passes that took; a time slice
+// is given every 100 passes without a key.
+TEST_F(StatusLineTest, KeyWaitRefreshesTheRowByTheClock) {
   PassingTime time(clock, 1000, 15, 'k');
   uint8_t key = 0;
   doorWaitKey(key);
   EXPECT_EQ(key, 'k');
   EXPECT_EQ(time.slices(), 15);
   EXPECT_EQ(platformTimeSliceCounts().dosIdle, 15u);
-  // Drawn at the start (59:60) and after the tenth slice (ten seconds on);
-  // the next refresh would have come after the twentieth.
-  EXPECT_EQ(statusFrom(74, 5), "59:50");
+  // Each slice here lasts a second: the row shows the fifteenth, where
+  // counting 1001 passes would have left it at the tenth.
+  EXPECT_EQ(statusFrom(74, 5), "59:45");
 }
 
 TEST_F(StatusLineTest, StatusLineOffNeverDrawsNorEndsTheDoor) {
