@@ -65,7 +65,10 @@ bool fossilReceive(uint8_t& ch) {
   return true;
 }
 
-bool fossilOutputRoom() { return (call(fossilFnStatus).ah() & fossilRoomForOutput) != 0; }
+FossilSendState fossilSendState() {
+  const CpuRegisters regs = call(fossilFnStatus);
+  return FossilSendState{(regs.ah() & fossilRoomForOutput) != 0, (regs.al() & fossilCarrierDetect) != 0};
+}
 
 bool fossilCarrier() { return (call(fossilFnStatus).al() & fossilCarrierDetect) != 0; }
 

@@ -3,6 +3,7 @@
 #include "comm/fossil_client.h"
 #include "comm/port_wait.h"
 #include "comm/uart_driver.h"
+#include "platform/line.h"
 #include "platform/line_config.h"
 #include "platform/pc_hardware.h"
 #include "platform/program_end.h"
@@ -63,6 +64,7 @@ void comOpen(uint8_t port) {
   // At most one port is open at a time.
   uartCloseAll();
   comOpenOk = uartOpen(port, inBufferSize, outBufferSize);
+  platformLineInUse(port);
 }
 
 void comSetRate(int32_t rate) {
@@ -77,10 +79,17 @@ void comSendChar(uint8_t ch) {
   // Sent from inside a stalled wait (the door's way out, say): the line
   // takes nothing, and waiting for it again would never end.
   if (comLineStalled()) return;
+  // SIGHUP or SIGTERM: the carrier is as good as lost (and a port without
+  // a UART behind it would never show it).
+  if (platformHangupSignalled()) platformHalt(0);
   if (usingFossil()) {
     // The driver's transmit call waits for room by itself, watching nothing
-    // else; the wait for room is made here, where the door is watched.
-    while (!fossilOutputRoom() && fossilCarrier()) comWaitPass();
+    // else; the wait for room is made here, where the door is watched, and
+    // a carrier gone ends the door as it does with the built-in driver.
+    for (FossilSendState s = fossilSendState(); !s.room || !s.carrier; s = fossilSendState()) {
+      if (!s.carrier) platformHalt(0);
+      comWaitPass();
+    }
     comWaitProgress();
     fossilSend(ch);
     return;
@@ -113,6 +122,7 @@ void comDrainOutput() {
   // An end that came from inside a stalled wait does not wait on the line
   // again; what the line's buffer holds still gets its chance below.
   const bool stalled = comLineStalled();
+  if (stalled) platformLinesGiveUpDrains();
   if (usingFossil()) {
     if (!stalled) fossilFlushOutput();
     return;

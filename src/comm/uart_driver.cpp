@@ -299,18 +299,25 @@ void uartDrainOutput(uint8_t port) {
   // nothing has left the ring for as long as a line may stall (a UART that
   // never interrupts, a caller who stopped reading); a slow line that keeps
   // taking bytes is waited for to the end.
+  // A holding register that stays empty while the ring holds bytes is one
+  // that the interrupt routine is not feeding: no UART answers there, or
+  // its interrupt never arrives. That is not waited for long.
   uint16_t lastTail = p.outTail;
   uint64_t lastMove = platformHostMs();
+  uint64_t unfedSince = 0;
   for (;;) {
     if ((p.portStatus & uartStatusOutEmpty) && !(platformPortIn(reg(port, uartRegIer)) & uartIerTransmitterEmpty)) {
       return;
     }
-    if (!uartCarrier(port) || platformHangupSignalled()) return;
+    if (!uartCarrier(port) || platformCallerGone(port)) return;
     const uint64_t now = platformHostMs();
+    const bool unfed = !(p.portStatus & uartStatusOutEmpty) && !uartTransmitterBusy(port);
+    unfedSince = unfed ? (unfedSince ? unfedSince : now) : 0;
     if (p.outTail != lastTail) {
       lastTail = p.outTail;
       lastMove = now;
-    } else if (now - lastMove >= uartDrainStallMs || platformLineStalledMs(port) >= uartDrainStallMs) {
+    } else if (now - lastMove >= uartDrainStallMs || platformLineStalledMs(port) >= uartDrainStallMs ||
+               (unfedSince && now - unfedSince >= uartDrainUnfedMs)) {
       return;
     }
     comWaitPass(false);

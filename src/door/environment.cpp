@@ -97,7 +97,7 @@ bool doorDetectRip() {
   do {
     uint8_t c = 0;
     ++polls;
-    if (!comCarrier()) doorCarrierLost();
+    if (!doorCarrierPresent()) doorCarrierLost();
     if (doorReadRemoteKey(c)) door.lastKeyRemote = true;
     if (c != 0) {
       if (reply.size() < 255) reply.push_back(static_cast<char>(c));

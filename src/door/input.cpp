@@ -11,6 +11,7 @@
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/line_config.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -39,9 +40,7 @@ void doorWaitKey(uint8_t& key) {
   door.lastKeyRemote = false;
   do {
     if (!door.localMode) {
-      // The signals too: a port with no UART behind it shows a carrier for
-      // ever.
-      if (!comCarrier() || platformHangupSignalled()) doorCarrierLost();
+      if (!doorCarrierPresent()) doorCarrierLost();
       if (doorReadRemoteKey(working)) door.lastKeyRemote = true;
     } else if (platformHangupSignalled()) {
       // A local session has no carrier to lose, but its terminal can close

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
+#include "platform/line_config.h"
 #include "platform/program_end.h"
 
 void doorStatusByClock(bool force) {
@@ -26,7 +27,7 @@ void doorWatch() {
     if (door.localMode) platformHalt(0);
     doorCarrierLost();
   }
-  if (!door.localMode && door.portOpen && !comCarrier()) doorCarrierLost();
+  if (!door.localMode && door.portOpen && !doorCarrierPresent()) doorCarrierLost();
   doorStatusByClock(false);
   uint8_t scan = 0;
   while (platformTakeExtendedKey(scan)) {

@@ -12,13 +12,26 @@ namespace {
 void onHangupSignal(int) { platformHangupFlag = 1; }
 
 // A real clock even under a test clock: these bound waits on the host.
+// When a drain first saw the hang-up signal; the grace after it is shared
+// by every drain of the run.
+uint64_t signalSeenMs = 0;
+// Set once the program knows its lines take nothing (it ends from inside a
+// wait for room on one): drains then write what goes without waiting.
+bool drainsGiveUp = false;
+
 uint64_t hostMs() {
   using namespace std::chrono;
   return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 }  // namespace
 
-void platformClearHangupSignal() { platformHangupFlag = 0; }
+void platformClearHangupSignal() {
+  platformHangupFlag = 0;
+  signalSeenMs = 0;
+  drainsGiveUp = false;
+}
+
+void platformLinesGiveUpDrains() { drainsGiveUp = true; }
 
 void platformInstallLineSignals() {
   struct sigaction action {};
@@ -120,17 +133,16 @@ uint64_t Line::stalledMs() const {
 void Line::drain(uint32_t maxMs) {
   constexpr uint32_t waitStepMs = 100;
   const uint64_t start = hostMs();
-  uint64_t signalSeen = 0;
   for (;;) {
     flushOutput();
-    if (lost_ || out_.empty()) return;
+    if (lost_ || out_.empty() || drainsGiveUp) return;
     const uint64_t now = hostMs();
     if (now - start >= maxMs || stalledMs() >= stallLimitMs) return;
     // The hang-up signal asks the door to go: what the line still takes
     // in a moment goes out, the rest is left.
     if (platformHangupSignalled()) {
-      if (signalSeen == 0) signalSeen = now;
-      if (now - signalSeen >= signalDrainMs) return;
+      if (signalSeenMs == 0) signalSeenMs = now;
+      if (now - signalSeenMs >= signalDrainMs) return;
     }
     if (!waitWritable(waitStepMs)) return;
   }

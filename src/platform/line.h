@@ -26,8 +26,11 @@
 extern volatile sig_atomic_t platformHangupFlag;
 inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 void platformInstallLineSignals();
-// Tests: forget a signal seen.
+// Tests: forget a signal seen (and a drain given up).
 void platformClearHangupSignal();
+// The program ends from inside a wait for room on a line that takes
+// nothing: from now on a drain writes what goes at once and waits no more.
+void platformLinesGiveUpDrains();
 
 // The modem inputs, each in the bit a UART's modem status register shows
 // it in.
@@ -66,12 +69,15 @@ class Line : public IdleSource {
   // Modem inputs as the hardware samples them (on every step of the
   // machine, so they are kept inline and ask the device once): what the far
   // side shows, with clear-to-send held low while the output buffer is
-  // full, and nothing but clear-to-send once the carrier is lost.
+  // full, and nothing once the carrier is lost.
   uint8_t modemInputs() const {
     uint8_t bits = farModemInputs();
     if (!outputRoom()) bits &= static_cast<uint8_t>(~lineCts);
     if (lost_) {
-      bits &= lineCts;
+      // Nothing at all: a send then meets clear-to-send low and finds the
+      // carrier gone, and the door ends at the next byte it sends instead
+      // of pouring the rest of a screen into a dead line.
+      bits = 0;
     } else if (platformHangupSignalled()) {
       bits &= static_cast<uint8_t>(~lineDcd);
     }

@@ -40,6 +40,15 @@ int platformLineDescriptor(uint8_t comPort);
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
 
+// The door opened COM n: its line takes the caller now, as a modem answers,
+// whether or not a UART at the port's address ever raises DTR (a port
+// configured where no card sits must still see its caller hang up).
+void platformLineInUse(uint8_t comPort);
+// The caller behind COM n is gone: the line lost its carrier, or SIGHUP or
+// SIGTERM came. What the door's waits check besides the UART's own carrier
+// bit, which a port without a UART shows set for ever.
+bool platformCallerGone(uint8_t comPort);
+
 // Writes out every active line's buffered output, for as long as each
 // keeps taking it (Line::drain).
 void platformLinesDrain();
