@@ -47,6 +47,10 @@ void doorWaitKey(uint8_t& key) {
       // (SIGHUP) or the system can ask it to stop (SIGTERM): it ends the
       // same way, at a wait and never in the middle of a save.
       platformHalt(0);
+    } else if (!platformKeyboardPresent()) {
+      // Nor can it wait for keys that nobody can type (no sysop's terminal,
+      // or it closed): that is its hang-up.
+      doorCarrierLost();
     }
     if (platformKeyPressed()) doorReadLocalKey(working);
     if (working != 0) {

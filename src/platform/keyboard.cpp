@@ -14,6 +14,13 @@ std::deque<uint8_t>& queue() {
 }
 }  // namespace
 
+namespace {
+bool testKeyboard = false;
+}  // namespace
+
+bool platformKeyboardPresent() { return testKeyboard || !queue().empty() || platformTerminalActive(); }
+void platformSetTestKeyboard(bool present) { testKeyboard = present; }
+
 void platformPushKey(uint8_t code) { queue().push_back(code); }
 
 void platformPushExtendedKey(uint8_t scanCode) {
@@ -56,7 +63,7 @@ KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs) {
     if (platformHangupSignalled()) return KeyWaitEnd::hangUp;
     // Keys come only from the sysop's terminal; without one (or once it
     // closed) nobody can answer.
-    if (!platformTerminalActive()) return KeyWaitEnd::noKeyboard;
+    if (!platformKeyboardPresent()) return KeyWaitEnd::noKeyboard;
     if (deadlineMs != 0 && clock.monotonicMs() >= deadlineMs) return KeyWaitEnd::deadline;
     platformIdle(clock.isTestClock() ? 0 : platformTimeSliceMs * 5);
   }

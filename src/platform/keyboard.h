@@ -26,6 +26,12 @@ enum ScanCode : uint8_t {
 // for the next key wait. False when no extended key is queued.
 bool platformTakeExtendedKey(uint8_t& scanCode);
 
+// True when keys can come: there is a sysop's terminal, or keys are
+// queued, or a test types on the keyboard itself.
+bool platformKeyboardPresent();
+// Tests: the keyboard counts as present without a terminal.
+void platformSetTestKeyboard(bool present);
+
 // Why platformWaitKey gave up.
 enum class KeyWaitEnd : uint8_t {
   key,         // a key came

@@ -11,7 +11,8 @@ Each case of the table is one run in a fresh door directory:
   the built-in serial driver and the FOSSIL;
 - the local log-on's name prompt (BBSTYPE LOCAL) at the sysop's terminal,
   and without one;
-- a port with no UART behind it (PORT1 $3F8 4 reads as address 0);
+- a port with no UART behind it (PORT1 $3F8 4 reads as address 0), one
+  whose interrupt never comes (IRQ 2), and a drop file naming COM-1:;
 - the lock of a save, held by a process that is stopped (SIGSTOP).
 What ends it: the caller's hang-up, SIGTERM, SIGHUP, the sysop's F10 (the
 door's controlling terminal is a pty that this driver holds), the closed
@@ -266,9 +267,9 @@ def stalled_send(binary, d, line, backend, ender):
         run.kill()
 
 
-def write_door_sys(d, minutes):
+def write_door_sys(d, minutes, port="COM1:"):
     lines = [""] * 20
-    lines[0] = "COM1:"
+    lines[0] = port
     lines[4] = "38400"
     lines[9] = "JOHN SMITH"
     lines[14] = "10"
@@ -299,11 +300,26 @@ def local_logon(binary, d, ender):
         run.kill()
 
 
-def no_uart(binary, d, ender):
-    control_file(d, "BBSTYPE DOORSYS", "PORT1 $3F8 4")
-    write_door_sys(d, "30")
-    run = Run(binary, d, line="stdio", sysop=(ender == "F10"))
+NO_UART = {
+    # "$3F8" is no bare hex number: the address reads as 0, where no card sits.
+    "address 0": (["PORT1 $3F8 4"], "COM1:"),
+    # A line the machine never delivers an interrupt on.
+    "IRQ 2": (["PORT1 3F8 2"], "COM1:"),
+    "COM-1:": ([], "COM-1:"),
+}
+
+
+def no_uart(binary, d, variant, ender):
+    settings, port = NO_UART[variant]
+    control_file(d, "BBSTYPE DOORSYS", *settings)
+    write_door_sys(d, "30", port)
+    # COM-1: reads as port 0, a local session: only the sysop's keyboard
+    # can answer it, so it waits at the sysop's terminal, or not at all.
+    sysop = ender == "F10" or (variant == "COM-1:" and ender != "no keyboard")
+    run = Run(binary, d, line="stdio", sysop=sysop)
     try:
+        if ender == "no keyboard":
+            return ended_within(run, run.started, "no UART, " + ender)
         time.sleep(1.0)
         if run.wait(0) is not None:
             raise Failure("no UART: the door ended at once")
@@ -312,6 +328,8 @@ def no_uart(binary, d, ender):
             run.press(F10)
         elif ender == "hang-up":
             run.hang_up()
+        elif ender == "closed terminal":
+            run.close_terminal()
         else:
             run.signal(getattr(signal, ender))
         return ended_within(run, since, "no UART, " + ender)
@@ -319,14 +337,27 @@ def no_uart(binary, d, ender):
         run.kill()
 
 
+HOLD_LOCK = """
+import fcntl, sys, time
+f = open(sys.argv[1], "a")
+fcntl.flock(f, fcntl.LOCK_EX)
+print("locked", flush=True)
+time.sleep(600)
+"""
+
+
 def stopped_lock_holder(binary, d, ender):
     """A node holds the log's lock and is stopped; this door saves."""
     control_file(d, "BBSTYPE DOORSYS", "STATUS ON")
     write_door_sys(d, "30")
-    holder = subprocess.Popen(["flock", os.path.join(d, "scrawlmk.log"), "sleep", "600"])
+    # One process of our own (a tool's child could outlive it and hold the
+    # test's output open): it takes the lock, says so, and is stopped.
+    holder = subprocess.Popen([sys.executable, "-c", HOLD_LOCK, os.path.join(d, "scrawlmk.log")],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     run = None
     try:
-        time.sleep(0.3)
+        if holder.stdout.readline() != b"locked\n":
+            raise Failure("lock: the holder did not take the lock")
         holder.send_signal(signal.SIGSTOP)
         before = files(d)
         run = Run(binary, d, line="stdio", sysop=(ender == "F10"))
@@ -395,9 +426,14 @@ CASES = [
     ("log-on", "-", "-", "SIGHUP"),
     ("log-on", "-", "-", "closed terminal"),
     ("log-on", "-", "-", "no keyboard"),
-    ("no UART", "stdio", "uart", "SIGTERM"),
-    ("no UART", "stdio", "uart", "F10"),
-    ("no UART", "stdio", "uart", "hang-up"),
+    ("no UART", "stdio", "address 0", "SIGTERM"),
+    ("no UART", "stdio", "address 0", "F10"),
+    ("no UART", "stdio", "address 0", "hang-up"),
+    ("no UART", "stdio", "IRQ 2", "SIGTERM"),
+    ("no UART", "stdio", "IRQ 2", "hang-up"),
+    ("no UART", "stdio", "COM-1:", "SIGTERM"),
+    ("no UART", "stdio", "COM-1:", "closed terminal"),
+    ("no UART", "stdio", "COM-1:", "no keyboard"),
     ("lock", "stdio", "uart", "SIGTERM"),
     ("lock", "stdio", "uart", "hang-up"),
     ("lock", "stdio", "uart", "F10"),
@@ -415,7 +451,7 @@ def run_case(binary, src, base, i, case):
     elif wait == "log-on":
         took = local_logon(binary, d, ender)
     elif wait == "no UART":
-        took = no_uart(binary, d, ender)
+        took = no_uart(binary, d, backend, ender)
     else:
         took = stopped_lock_holder(binary, d, ender)
     if files(d) != before:
