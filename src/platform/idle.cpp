@@ -44,6 +44,8 @@ uint32_t nextSliceMs = platformFirstSliceMs;
 // ended early: a descriptor was ready or a signal came.
 bool waitOnce(uint32_t maxMs) {
   platformFlushAll();
+  // A byte that a serial chip's pace holds back is due at a known time.
+  maxMs = std::min(maxMs, platformHardwareDueMs());
   const std::vector<IdleSource*> list = sources();
   std::vector<pollfd> fds;
   std::vector<int> inputAt(list.size(), -1);

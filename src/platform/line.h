@@ -114,6 +114,16 @@ class Line : public IdleSource {
   // DTR and RTS from the modem control register.
   virtual void setModemControl(bool dtr, bool rts);
 
+  // Whether the UART in front of the line paces what it receives (at one
+  // character per character time, after a burst), and the slowest rate it
+  // paces at whatever its divisor says. A socket or a pipe has no rate of
+  // its own, and the rate a BBS reports is often a fiction (DOOR.SYS may
+  // say 0, which becomes 300): such lines are paced at no less than
+  // 38,400 bit/s. A tty's rate is real; it is paced at the programmed rate,
+  // as its own hardware is.
+  virtual bool receivePaced() const { return true; }
+  virtual uint32_t receivePaceFloor() const { return 38400; }
+
   // Writes out the buffered output, waiting at most maxMs for the far side
   // to take it; gives up at once when the carrier is gone.
   void drain(uint32_t maxMs);

@@ -21,6 +21,7 @@ class TtyLine : public FdLine {
   void release() override;
   void service() override;
   bool hasModemLines() const { return modemLines_; }
+  uint32_t receivePaceFloor() const override { return 0; }
 
  protected:
   bool answer() override;

@@ -2,6 +2,7 @@
 // interrupt flag and vector table, the two controllers, the four UARTs and
 // the delivery of hardware interrupts at the defined points.
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -338,6 +339,20 @@ void platformHardwareSettle() {
   constexpr int maxSteps = 1 << 16;
   for (int i = 0; i < maxSteps && platformHardwareTick(); ++i) {
   }
+}
+
+uint32_t platformHardwareDueMs() {
+  Machine& m = machine();
+  uint64_t soonestNs = UINT64_MAX;
+  for (auto& chip : m.uarts) {
+    if (!chip || !chip->receiveHeldBack()) continue;
+    const uint64_t ns = chip->receiveDueInNs(platformSerialTimeNs());
+    if (ns < soonestNs) soonestNs = ns;
+  }
+  if (soonestNs == UINT64_MAX) return UINT32_MAX;
+  constexpr uint64_t nsPerMs = 1'000'000;
+  const uint64_t ms = (soonestNs + nsPerMs - 1) / nsPerMs;
+  return ms < UINT32_MAX ? static_cast<uint32_t>(ms) : UINT32_MAX - 1;
 }
 
 void platformServiceHardware() {
