@@ -82,6 +82,8 @@ void platformLineActivated(const Line* line);
 
 // The chip whose registers start at base, or nullptr.
 Uart8250* platformUartAt(uint16_t base);
+// The chip of COM n (1-4), or nullptr when that port has none.
+Uart8250* platformComUart(uint8_t comPort);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 

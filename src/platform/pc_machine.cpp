@@ -408,6 +408,12 @@ Uart8250* platformUartAt(uint16_t base) {
   return nullptr;
 }
 
+Uart8250* platformComUart(uint8_t comPort) {
+  if (comPort < 1 || comPort > 4) return nullptr;
+  auto& chip = machine().uarts[comPort - 1];
+  return chip ? &*chip : nullptr;
+}
+
 Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
 

@@ -13,6 +13,7 @@
 #include "platform/line_memory.h"
 #include "platform/pc_hardware.h"
 #include "platform/registers.h"
+#include "platform/serial_bios.h"
 #include "platform/uart_receive_pace.h"
 #include "platform/line_test_signals.h"
 
@@ -237,5 +238,29 @@ TEST_F(PortLayer, FossilThatDoesNotAnswerIsStillUsed) {
   EXPECT_EQ(comBackEnd, 0);  // no fallback to the built-in driver
   EXPECT_FALSE(uartPorts[0].portIsOpen);
   EXPECT_EQ(comReceiveChar(), 0);
+}
+// FOSSIL in the control file on a PC without one: the initialisation gets
+// no signature, and the BIOS's own services carry the session, at the rate
+// the BIOS reads from the FOSSIL's byte (38400's code is 150 bit/s to it).
+TEST_F(PortLayer, WithoutAFossilTheBiosServicesCarryTheSession) {
+  platformSetSoftwareInterrupt(0x14, platformSerialBiosInterrupt);
+  comSelectFossil();
+  comOpen(1);
+  EXPECT_FALSE(comOpenOk);
+  comSetRate(38400);
+  EXPECT_EQ(com1.divisor(), 768);
+  EXPECT_TRUE(comCarrier());
+  for (char c : std::string("Hi")) comSendChar(static_cast<uint8_t>(c));
+  comDrainOutput();
+  EXPECT_EQ(com1.peerTake(), "Hi");
+  EXPECT_FALSE(comCharWaiting());
+  com1.peerSend("ok");
+  std::string got;
+  for (int i = 0; i < 100 && got.size() < 2; ++i) {
+    if (comCharWaiting()) got += static_cast<char>(comReceiveChar());
+  }
+  EXPECT_EQ(got, "ok");
+  com1.peerHangUp();
+  EXPECT_FALSE(comCarrier());
 }
 }  // namespace
