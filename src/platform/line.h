@@ -90,10 +90,14 @@ class Line : public IdleSource {
   void setUtf8(bool on) { utf8_ = on; }
   bool utf8() const { return utf8_; }
 
-  void purgeInput() {
-    in_.clear();
-    changed();
-  }
+  // Discards what the caller has sent: what the line read ahead, and what
+  // waits at the device at this moment (the keys typed before the door
+  // started sit there, since nothing read them). That is taken in through
+  // the protocol first, so that a telnet negotiation among it is answered
+  // and stays in step; only data is discarded. Bounded, so that a caller
+  // who keeps sending cannot hold the purge.
+  void purgeInput();
+  static constexpr size_t purgeLimit = 16 * inputLimit;
   void purgeOutput() {
     out_.clear();
     changed();
