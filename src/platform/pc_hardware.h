@@ -95,7 +95,8 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level);
 void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector
-// table, both controllers with every line masked, the four UARTs at their
+// table, both controllers with every line masked but IRQ 9 (an AT's BIOS
+// hands it on to the IRQ 2 vector, for the cards on IRQ 2), the four UARTs at their
 // usual places (03F8h/IRQ 4, 02F8h/3, 03E8h/4, 02E8h/3), no lines, no trace.
 void platformResetPcHardware();
 
