@@ -28,6 +28,7 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
 void Uart8250::setLine(Line* line) {
   line_ = line;
   stepSeen_ = false;
+  paceWaiting_ = false;
   sampleModemInputs(true);
   updateOutput();
   refreshStep();
