@@ -46,11 +46,11 @@ bool platformHardwareTick();
 // driver queued has reached its line before the lines are flushed.
 void platformHardwareSettle();
 
-// Milliseconds (rounded up) until a chip lets in a byte that its line holds
-// but the chip's receive pace holds back; UINT32_MAX when none is held back.
-// A wait for input ends by then: the byte is already here, and no
-// descriptor will say so.
-uint32_t platformHardwareDueMs();
+// Nanoseconds until a chip lets in a byte that its line holds but the
+// chip's receive pace holds back; UINT64_MAX when none is held back. A wait
+// for input ends by then: the byte is already here, and no descriptor will
+// say so.
+uint64_t platformHardwareDueNs();
 
 // A device on the port bus (the interrupt controllers, the UARTs, or a
 // test's own). Ports are passed as full addresses.

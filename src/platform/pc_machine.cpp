@@ -360,7 +360,7 @@ void platformHardwareSettle() {
   }
 }
 
-uint32_t platformHardwareDueMs() {
+uint64_t platformHardwareDueNs() {
   Machine& m = machine();
   uint64_t soonestNs = UINT64_MAX;
   for (auto& chip : m.uarts) {
@@ -368,10 +368,7 @@ uint32_t platformHardwareDueMs() {
     const uint64_t ns = chip->receiveDueInNs(platformSerialTimeNs());
     if (ns < soonestNs) soonestNs = ns;
   }
-  if (soonestNs == UINT64_MAX) return UINT32_MAX;
-  constexpr uint64_t nsPerMs = 1'000'000;
-  const uint64_t ms = (soonestNs + nsPerMs - 1) / nsPerMs;
-  return ms < UINT32_MAX ? static_cast<uint32_t>(ms) : UINT32_MAX - 1;
+  return soonestNs;
 }
 
 void platformServiceHardware() {

@@ -110,28 +110,28 @@ class PacedChip : public ::testing::Test {
 
 TEST_F(PacedChip, AKeyComesAtOnceAndAPasteAtTheLinesPace) {
   const uint64_t characterNs = uartCharacterTimeNs(0, 0x03, 38400);
-  EXPECT_EQ(platformHardwareDueMs(), UINT32_MAX);
+  EXPECT_EQ(platformHardwareDueNs(), UINT64_MAX);
   line.peerSend("k");
   EXPECT_EQ(drain(), "k");
-  EXPECT_EQ(platformHardwareDueMs(), UINT32_MAX);  // nothing held back
+  EXPECT_EQ(platformHardwareDueNs(), UINT64_MAX);  // nothing held back
 
   fakeNow += 100 * ms;
   const std::string paste = "abcdefghijklmnopqrstuvwxyz0123456789";
   line.peerSend(paste);
   EXPECT_EQ(drain(), paste.substr(0, UartReceivePace::burst));
   // The rest waits in the line; a wait for input ends when the next is due.
-  EXPECT_EQ(platformHardwareDueMs(), 1u);
+  EXPECT_EQ(platformHardwareDueNs(), characterNs);
   fakeNow += characterNs;
   EXPECT_EQ(drain(), paste.substr(UartReceivePace::burst, 1));
   fakeNow += 5 * characterNs;
   EXPECT_EQ(drain(), paste.substr(UartReceivePace::burst + 1, 5));
   fakeNow += 1'000 * ms;
   EXPECT_EQ(drain(), paste.substr(UartReceivePace::burst + 6));
-  EXPECT_EQ(platformHardwareDueMs(), UINT32_MAX);
+  EXPECT_EQ(platformHardwareDueNs(), UINT64_MAX);
 }
 
 TEST_F(PacedChip, ATtyIsPacedAtTheProgrammedRateAndAnUnpacedLineNotAtAll) {
-  // 300 bit/s as programmed: 33 ms a character, no floor raises it.
+  // 300 bit/s as programmed: 33 1/3 ms a character, no floor raises it.
   class SlowLine : public MemoryLine {
    public:
     uint32_t receivePaceFloor() const override { return 0; }
@@ -145,7 +145,7 @@ TEST_F(PacedChip, ATtyIsPacedAtTheProgrammedRateAndAnUnpacedLineNotAtAll) {
   out(uartRegIer, 0);
   tty.peerSend(std::string(20, 't'));
   EXPECT_EQ(drain().size(), UartReceivePace::burst);
-  EXPECT_EQ(platformHardwareDueMs(), 34u);
+  EXPECT_EQ(platformHardwareDueNs(), uartCharacterTimeNs(384, 0x03, 0));
   fakeNow += 33 * ms;
   EXPECT_EQ(drain(), "");
   fakeNow += 1 * ms;
