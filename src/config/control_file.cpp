@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
+#include "platform/sysop_report.h"
 
 namespace {
 constexpr std::size_t maxWord = 80;
@@ -107,6 +108,8 @@ constexpr KeyRule keyRules[] = {
     {"INACTIVITY", [](ControlFields& f, const KeyLine& k) {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
+    // Set at once, so that an error on a later line reaches the log too.
+    {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
 };
 
 void setControlDefaults(ControlFields& f) {
@@ -125,6 +128,7 @@ void setControlDefaults(ControlFields& f) {
   f.lockedBaud = 0;
   f.callerCharset = callerCharsetCp437;
   f.inactivityMinutes = 0;
+  platformSetErrorLog({});
 }
 
 void applyControlLine(ControlFields& f, std::string_view line) {
@@ -203,6 +207,7 @@ void configError(std::string_view message) {
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
+  platformSysopReport("ERROR: " + std::string(message));
   platformDelay(errorPauseMs);
 }
 

@@ -18,6 +18,7 @@
 #include "platform/program_end.h"
 #include "platform/registers.h"
 #include "platform/screen.h"
+#include "platform/sysop_report.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -117,6 +118,7 @@ void startDoor(std::string_view ctlFileName) {
     conStdWriteLn();
     conStdWriteLn("Fossil was not initialized properly! You should change to INTERNAL");
     conStdWriteLn("communications routines.");
+    platformSysopReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
     platformDelay(1500);
   }
   if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = 5;

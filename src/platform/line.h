@@ -123,6 +123,9 @@ class Line : public IdleSource {
 
   // The descriptor the caller's bytes arrive on, or -1.
   virtual int descriptor() const { return -1; }
+  // The descriptor the caller's bytes leave on (the same for all but
+  // standard input and output), or -1.
+  virtual int outputDescriptor() const { return descriptor(); }
 
   // IdleSource.
   void flushOutput() override;

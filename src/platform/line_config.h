@@ -36,6 +36,15 @@ std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& er
 // the caller's.
 int platformLineDescriptor(uint8_t comPort);
 
+// True when fd is the same file, socket or device as the caller's line:
+// the line of the port platformSetCallerPort named, or any configured
+// line before that is known. Nothing the sysop alone should read may be
+// written there.
+bool platformLineUsesDescriptor(int fd);
+// The port that carries the caller once the drop file is read; 0 for a
+// local session, which has none.
+void platformSetCallerPort(uint8_t comPort);
+
 // Sets the character set of the caller's line behind COM n: UTF-8 or code
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
