@@ -66,13 +66,7 @@ void setPort(ControlFields& f, const KeyLine& k) {
 // The caller's character set: CP437 as the PC sends it, or UTF-8 for
 // today's terminals.
 void setCharset(ControlFields& f, const KeyLine& k) {
-  if (k.value == "CP437") {
-    f.callerCharset = callerCharsetCp437;
-  } else if (k.value == "UTF8" || k.value == "UTF-8") {
-    f.callerCharset = callerCharsetUtf8;
-  } else {
-    invalidParameter();
-  }
+  if (!charsetFromWord(k.value, f.callerCharset)) invalidParameter();
 }
 
 struct KeyRule {
@@ -109,6 +103,7 @@ constexpr KeyRule keyRules[] = {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
     // Set at once, so that an error on a later line reaches the log too.
+    {"LETTERS", [](ControlFields& f, const KeyLine&) { f.keepLetters = 1; }},
     {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
 };
 
@@ -128,6 +123,7 @@ void setControlDefaults(ControlFields& f) {
   f.lockedBaud = 0;
   f.callerCharset = callerCharsetCp437;
   f.inactivityMinutes = 0;
+  f.keepLetters = 0;
   platformSetErrorLog({});
 }
 
@@ -170,13 +166,30 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   }
   while (!file.atEof()) {
     std::string line;
-    dosCheck(file.readLine(line), openedName);
+    // A control file saved with a Linux editor has LF line ends.
+    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
     applyControlLine(f, line);
   }
   dosCheck(file.close(), openedName);
 
   // /L wins over the control file's BBS type.
   if (options.localSwitch) f.bbsType = 1;
+}
+
+bool charsetFromWord(std::string_view word, uint8_t& charset) {
+  struct Entry { std::string_view word; uint8_t charset; };
+  static constexpr Entry words[] = {
+      {"CP437", callerCharsetCp437}, {"UTF8", callerCharsetUtf8}, {"UTF-8", callerCharsetUtf8},
+      {"AUTO", callerCharsetAuto},
+  };
+  const std::string upper = upperString(word);
+  for (const Entry& e : words) {
+    if (e.word == upper) {
+      charset = e.charset;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string getWord(std::string_view line, int n) {

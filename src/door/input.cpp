@@ -83,9 +83,19 @@ void doorGetKey(uint8_t& key) {
   } while (key == 1 || key == 14);
 }
 
+bool doorIsLatinLetter(uint8_t key) {
+  // Code page 437's accented Latin letters (and the signs among them) sit
+  // together from 80h to A5h; the sharp s stands among the Greek letters.
+  return (key >= 0x80 && key <= 0xA5) || key == 0xE1;
+}
+
 void doorGetTextKey(uint8_t& key) {
   doorGetKey(key);
-  const bool text = key == 8 || key == 9 || key == 13 || (key >= 32 && key <= 126);
+  // Today's terminals send DEL for the Backspace key; nobody means to type
+  // a DEL into a line.
+  if (key == 127) key = 8;
+  const bool text = key == 8 || key == 9 || key == 13 || (key >= 32 && key <= 126) ||
+                    (door.keepLetters && doorIsLatinLetter(key));
   if (!text) key = '.';
 }
 

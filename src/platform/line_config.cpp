@@ -217,6 +217,32 @@ void platformSetLineUtf8(uint8_t comPort, bool on) {
   if (Line* line = platformSerialLine(comPort)) line->setUtf8(on);
 }
 
+void platformWatchCursorReport(uint8_t comPort) {
+  if (Line* line = platformSerialLine(comPort)) line->watchCursorReport(true);
+}
+
+bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column) {
+  const Line* line = platformSerialLine(comPort);
+  if (!line || !line->cursorReport().reported()) return false;
+  row = line->cursorReport().row();
+  column = line->cursorReport().column();
+  return true;
+}
+
+void platformEndCursorReportWait(uint8_t comPort) {
+  if (Line* line = platformSerialLine(comPort)) line->stopHoldingCursorReport();
+}
+
+std::string platformCallerCharsetSetting() {
+  const char* value = std::getenv("SCRAWLMARK_CHARSET");
+  std::string setting = value ? value : "";
+  // A placeholder the BBS left blank, or padded, must not stop a call.
+  while (!setting.empty() && (setting.back() == ' ' || setting.back() == '\t')) setting.pop_back();
+  std::size_t start = 0;
+  while (start < setting.size() && (setting[start] == ' ' || setting[start] == '\t')) ++start;
+  return setting.substr(start);
+}
+
 void platformLinesDrain() {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lineDrainLimitMs);
   std::vector<Line*> done;

@@ -49,6 +49,19 @@ void platformSetCallerPort(uint8_t comPort);
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
 
+// The caller's terminal is asked for its cursor position: the answer on
+// COM n's line is taken out of the input (also when it comes after the
+// door stopped waiting for it). platformCursorReport tells whether it
+// came and where the cursor was; platformEndCursorReportWait ends the
+// door's wait (a report split across reads is no longer put together).
+void platformWatchCursorReport(uint8_t comPort);
+bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column);
+void platformEndCursorReportWait(uint8_t comPort);
+
+// The caller's character set as the BBS set it for this call
+// (SCRAWLMARK_CHARSET), or empty.
+std::string platformCallerCharsetSetting();
+
 // Writes out every active line's buffered output, waiting at most
 // lineDrainLimitMs in all.
 void platformLinesDrain();

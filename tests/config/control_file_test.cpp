@@ -102,6 +102,12 @@ TEST_F(ControlFileTest, NumberAndSwitchKeys) {
       {{"COMPORT 1", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 3},
       {{"COMPORT 2\x1a", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 2},  // Ctrl-Z ends the file
       {{"BBSNAME " + std::string(300, 'x'), "COMPORT 2"}, [](const ControlStore& s) { return s.comPort; }, 2},
+      {{"CHARSET utf8"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetUtf8},
+      {{"CHARSET UTF-8"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetUtf8},
+      {{"CHARSET Auto"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetAuto},
+      {{"CHARSET AUTO", "CHARSET CP437"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetCp437},
+      {{"LETTERS"}, [](const ControlStore& s) { return s.keepLetters; }, 1},
+      {{"COMPORT 2"}, [](const ControlStore& s) { return s.keepLetters; }, 0},
   };
   for (const KeyCase& c : cases) {
     store = ControlStore{};
@@ -207,9 +213,30 @@ TEST_F(ControlFileTest, MissingFileMessageNamesTheSuffixedName) {
       screenPattern({"ERROR: Configuration file, Scrawlmk2.ctl, is missing!"}, 4, 2000));
 }
 
+TEST_F(ControlFileTest, UnixLineEndsEndLinesToo) {
+  // As a Linux editor saves it: LF line ends, no Ctrl-Z; a CR LF line among
+  // them is still one line.
+  writeFile("Scrawlmk.ctl", "; edited on Linux\nBBSTYPE QUICK\nBBSNAME  My Board \n\nSTATUS OFF\r\nCOMPORT 2\n");
+  store.read();
+  EXPECT_EQ(store.bbsType, 3);
+  EXPECT_EQ(store.bbsName, "My Board");
+  EXPECT_EQ(store.statusLineOn, 0);
+  EXPECT_EQ(store.comPort, 2);
+}
+
 TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
-  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status"};
+  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status", "CHARSET KOI8"};
   for (const std::string& bad : badLines) {
+    // The same with LF line ends: the bad line is still the second.
+    writeFile("Scrawlmk.ctl", "BBSNAME First\n" + bad + "\nBBSNAME Second\n");
+    EXPECT_EXIT(
+        {
+          reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
+          store.read();
+        },
+        ::testing::ExitedWithCode(0),
+        screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
+        << bad;
     writeDosLines("Scrawlmk.ctl", {"BBSNAME First", bad, "BBSNAME Second"});
     EXPECT_EXIT(
         {
