@@ -150,6 +150,12 @@ std::size_t skipWord(std::string_view line, std::size_t i) {
 }
 }  // namespace
 
+std::vector<std::string_view> controlFileKeys() {
+  std::vector<std::string_view> keys;
+  for (const KeyRule& rule : keyRules) keys.push_back(rule.key);
+  return keys;
+}
+
 void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   setControlDefaults(f);
   const CommandLineOptions options = parseCommandLine(f);

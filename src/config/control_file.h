@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bounded_text.h"
 
@@ -50,6 +51,9 @@ constexpr uint8_t callerCharsetAuto = 2;
 bool charsetFromWord(std::string_view word, uint8_t& charset);
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
+
+// Every key the control file knows, in the order they are compared.
+std::vector<std::string_view> controlFileKeys();
 
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);

@@ -1,6 +1,9 @@
 // The control file, read from real files, with the command line in front of
 // it and the local switch after it.
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -257,5 +260,33 @@ TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsAndWaits) {
   // The two last beeps come after the line end: the cursor waits on the next row.
   EXPECT_EQ(platformScreen().cursorRow(), 2);
   EXPECT_EQ(platformScreen().cursorColumn(), 1);
+}
+}  // namespace
+
+namespace {
+TEST_F(ControlFileTest, DemoControlFileNamesEveryKeyAndKeepsTheDemosOwnSettings) {
+  std::ifstream in(std::string(SCRAWLMARK_DEMO_DIR) + "/Scrawlmk.ctl", std::ios::binary);
+  const std::string demo((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(demo.empty());
+  for (std::string_view key : controlFileKeys()) {
+    // Each key stands at the start of a line, in force or commented out.
+    const std::string line = "\n" + std::string(key);
+    const std::size_t at = std::min(demo.find(line + " "), demo.find(line + "\r"));
+    const std::size_t commented = std::min(demo.find("\n;" + std::string(key) + " "),
+                                           demo.find("\n;" + std::string(key) + "\r"));
+    EXPECT_TRUE(at != std::string::npos || commented != std::string::npos) << key << " is not in the demo";
+  }
+  // What stands in force is the demo's own session: local, a status line,
+  // an hour, code page 437, no FOSSIL, no limit on a quiet caller.
+  writeFile("Scrawlmk.ctl", demo);
+  store.read();
+  EXPECT_EQ(store.bbsType, 1);
+  EXPECT_EQ(store.statusLineOn, 1);
+  EXPECT_EQ(store.maxTime, 60);
+  EXPECT_EQ(store.callerCharset, callerCharsetCp437);
+  EXPECT_EQ(store.useFossil, 0);
+  EXPECT_EQ(store.inactivityMinutes, 0);
+  EXPECT_EQ(store.keepLetters, 0);
+  EXPECT_EQ(store.colorMonitor, 1);
 }
 }  // namespace

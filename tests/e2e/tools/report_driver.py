@@ -22,6 +22,11 @@ import time
 
 BIN, SRC = sys.argv[1], sys.argv[2]
 failures = []
+# Where the door's screens put the cursor for the caller's answer.
+WALL_PROMPT = re.escape(b"\x1b[22;77f")   # add a line? (Y/N)
+EDIT_LINE = re.escape(b"\x1b[10;1f")      # the line to type
+SAVE_PROMPT = re.escape(b"\x1b[13;27f")   # (S)ave (A)bort (R)eWrite
+RETURNING = rb"eturning"                   # the exit screen
 
 
 def check(ok, what):
@@ -167,7 +172,7 @@ def session_ends():
     # per-call character set the door does not know is reported first.
     d = door_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
     c = Caller(d, ["/N4"], SCRAWLMARK_CHARSET="latin1")
-    c.read_until(rb"\(Y/N\)")
+    c.read_until(WALL_PROMPT)
     rc, err = c.hang_up()
     check(rc == 0 and err.splitlines() == [
         "scrawlmark: node 4: SCRAWLMARK_CHARSET=latin1 is not cp437, utf8 or auto; ignored",
@@ -199,7 +204,7 @@ def session_ends():
     # Standard error is the caller's own socket: the caller gets no report.
     d = door_dir([b"BBSTYPE DOORSYS", b"FOSSIL"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
     c = Caller(d, stderr_is_caller=True, SCRAWLMARK_FOSSIL="absent", SCRAWLMARK_CHARSET="latin1")
-    c.read_until(rb"\(Y/N\)")
+    c.read_until(WALL_PROMPT)
     time.sleep(0.2)
     c.read_until(rb"never", timeout=0.3)
     check(b"scrawlmark" not in c.received and b"Fossil" not in c.received,
@@ -214,7 +219,7 @@ def closed_descriptors():
     d = door_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
     saved = os.dup(2)
     c = Caller(d, close_fds=(2,))
-    c.read_until(rb"\(Y/N\)")
+    c.read_until(WALL_PROMPT)
     target = os.readlink(f"/proc/{c.proc.pid}/fd/2")
     check(target == "/dev/null", f"closed standard error becomes /dev/null: {target}")
     c.hang_up()
@@ -231,19 +236,19 @@ def visit_with_charset(ctl_extra, answer, delay=0.0, letters=False):
     ctl = [b"BBSTYPE DOORSYS"] + ctl_extra + ([b"LETTERS"] if letters else [])
     d = door_dir(ctl, {"DOOR.SYS": door_sys()})
     c = Caller(d)
-    asked = c.read_until(rb"\x1b\[6n|\(Y/N\)", timeout=15)
+    asked = c.read_until(rb"\x1b\[6n|" + WALL_PROMPT, timeout=15)
     if answer is not None and b"\x1b[6n" in c.received:
         time.sleep(delay)
         c.send(answer)
-    c.read_until(rb"\(Y/N\)", timeout=15)
+    c.read_until(WALL_PROMPT, timeout=15)
     c.send(b"y")
-    c.read_until(rb"\x1b\[10;1[Hf]", timeout=10)
+    c.read_until(EDIT_LINE, timeout=10)
     c.send("Café\r".encode("utf-8" if b"\xe2\x95" in c.received else "cp437"))
-    c.read_until(rb"eWrite", timeout=10)
+    c.read_until(SAVE_PROMPT, timeout=10)
     c.send(b"s")
-    c.read_until(rb"\(Y/N\)", timeout=10)
+    c.read_until(WALL_PROMPT, timeout=10)
     c.send(b"n")
-    c.read_until(rb"Now Returning", timeout=10)
+    c.read_until(RETURNING, timeout=10)
     c.send(b"x")
     rc, err = c.wait()
     wall = open(os.path.join(d, "scrawlmk.dat"), "rb").read().split(b"\r\n")
