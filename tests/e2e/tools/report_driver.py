@@ -213,6 +213,21 @@ def session_ends():
     shutil.rmtree(d)
 
 
+def unix_line_ends():
+    # A control file saved with a Linux editor and a DOOR32.SYS written with
+    # LF line ends, the caller on standard input and output (comm type 1,
+    # handle 0): the caller gets the wall.
+    d = door_dir(None, {
+        "Scrawlmk.ctl": b"; edited on Linux\nBBSTYPE DOOR32\nBBSNAME Unix Board\n",
+        "door32.sys": b"1\n0\n38400\nBBS\n1\nJOHN SMITH\nJ\n10\n30\n1\n6\n"})
+    c = Caller(d)
+    reached = c.read_until(WALL_PROMPT, timeout=15)
+    rc, err = c.hang_up()
+    check(reached and rc == 0 and err == "scrawlmark: node 6: Carrier Dropped, returning to BBS. (caller JOHN SMITH)\n",
+          f"LF line ends in the control file and DOOR32.SYS: wall shown {reached}, exit {rc}, stderr {err!r}")
+    shutil.rmtree(d)
+
+
 def closed_descriptors():
     # A BBS that starts the door with standard error (and input) closed:
     # /dev/null stands there, not the first file the door opens.
@@ -287,6 +302,7 @@ def charset_detection():
 
 early_ends()
 session_ends()
+unix_line_ends()
 closed_descriptors()
 charset_detection()
 sys.exit(1 if failures else 0)
