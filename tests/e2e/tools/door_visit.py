@@ -75,12 +75,13 @@ def connect_when_listening(port, timeout=10):
 
 
 class Door:
-    def __init__(self, binary, cwd, env=None, args=(), prefix=(), telnet_port=None, tty=False):
+    def __init__(self, binary, cwd, env=None, args=(), prefix=(), telnet_port=None, tty=False, typed_before=b""):
         """prefix: a program the door runs under (strace and its options).
         telnet_port: COM1 is a telnet listener on that loopback port, and the
         caller a client socket, instead of the door's stdio.
         tty: COM1 is the slave side of a fresh pseudo-terminal (a modem
-        link), the caller its master side."""
+        link), the caller its master side; typed_before: keys the caller
+        typed there before the door started."""
         full_env = dict(os.environ, SCRAWLMARK_COM1="stdio", SCRAWLMARK_HEADLESS="1")
         self.pty_slave = None
         if telnet_port is not None:
@@ -93,6 +94,8 @@ class Door:
             mode[0] = mode[1] = mode[3] = 0
             termios.tcsetattr(self.pty_slave, termios.TCSANOW, mode)
             full_env["SCRAWLMARK_COM1"] = "tty:" + os.ttyname(self.pty_slave)
+            if typed_before:
+                os.write(master, typed_before)
         full_env.update(env or {})
         stdio = subprocess.PIPE if telnet_port is None and not tty else subprocess.DEVNULL
         self.proc = subprocess.Popen([*prefix, binary, *args], cwd=cwd, env=full_env, stdin=stdio,
