@@ -133,8 +133,8 @@ class Line : public IdleSource {
   // paces at whatever its divisor says. A socket or a pipe has no rate of
   // its own, and the rate a BBS reports is often a fiction (DOOR.SYS may
   // say 0, which becomes 300): such lines are paced at no less than
-  // 38,400 bit/s. A tty's rate is real; it is paced at the programmed rate,
-  // as its own hardware is.
+  // 38,400 bit/s. A serial device's rate is real; it is paced at the
+  // programmed rate, as its own hardware is.
   virtual bool receivePaced() const { return true; }
   virtual uint32_t receivePaceFloor() const { return 38400; }
 

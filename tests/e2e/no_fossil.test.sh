@@ -3,8 +3,8 @@
 # (SCRAWLMARK_FOSSIL=absent): the sysop's screen shows the three-line
 # warning, the door pauses, and the caller's whole visit then runs through
 # the BIOS's own serial services: over the telnet listener (with the
-# sysop's screen in tmux) and over a pty link, where the BIOS really sets
-# the line to 150 bit/s (its reading of the FOSSIL's code for 38400).
+# sysop's screen in tmux) and over a pty link, which the BIOS sets to
+# 150 bit/s (its reading of the FOSSIL's code for 38400).
 set -euo pipefail
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -39,7 +39,7 @@ check_files --saved "Hello.from afar"
 echo "PASS no FOSSIL over telnet: the warning, then the whole visit"
 [ -n "${KEEP:-}" ] || rm -rf "$dir"
 
-# --- a pty link at the BIOS's 150 bit/s ----------------------------------
+# --- a pty link, set to the BIOS's 150 bit/s -----------------------------
 remote_dir fossil
 start_pty_link
 start_door "tty:$dir/pA" SCRAWLMARK_FOSSIL=absent

@@ -130,20 +130,20 @@ TEST_F(PacedChip, AKeyComesAtOnceAndAPasteAtTheLinesPace) {
   EXPECT_EQ(platformHardwareDueNs(), UINT64_MAX);
 }
 
-TEST_F(PacedChip, ATtyIsPacedAtTheProgrammedRateAndAnUnpacedLineNotAtAll) {
+TEST_F(PacedChip, ASerialDeviceIsPacedAtTheProgrammedRateAndAnUnpacedLineNotAtAll) {
   // 300 bit/s as programmed: 33 1/3 ms a character, no floor raises it.
-  class SlowLine : public MemoryLine {
+  class SerialDevice : public MemoryLine {
    public:
     uint32_t receivePaceFloor() const override { return 0; }
-  } tty;
-  tty.setReceivePaced(true);
-  platformSetSerialLine(2, &tty);
+  } device;
+  device.setReceivePaced(true);
+  platformSetSerialLine(2, &device);
   out(uartRegLcr, 0x83);
   out(uartRegData, 0x80);
   out(uartRegIer, 0x01);
   out(uartRegLcr, 0x03);
   out(uartRegIer, 0);
-  tty.peerSend(std::string(20, 't'));
+  device.peerSend(std::string(20, 't'));
   EXPECT_EQ(drain().size(), UartReceivePace::burst);
   EXPECT_EQ(platformHardwareDueNs(), uartCharacterTimeNs(384, 0x03, 0));
   fakeNow += 33 * ms;
