@@ -3,17 +3,24 @@
 #include "platform/keyboard.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/sysop_report.h"
 
 namespace {
 uint8_t nextKey(uint64_t deadlineMs) {
   uint8_t c = 0;
   const KeyWaitEnd end = platformWaitKey(c, deadlineMs);
   if (end == KeyWaitEnd::key) return c;
+  // Nobody is there to answer: the door ends as on a hang-up, and says so
+  // where a sysop who is not watching its screen looks.
+  constexpr const char* why[] = {"", "Hang-up or stop signal at the local log-on, returning to BBS.",
+                                 "No local keyboard to answer the local log-on, returning to BBS.",
+                                 "Nobody answered the local log-on, returning to BBS."};
+  const char* text = why[static_cast<int>(end)];
   ScreenModel& screen = platformScreen();
   screen.lineEnd();
-  if (end == KeyWaitEnd::noKeyboard) screen.write("No local keyboard to answer at.");
-  if (end == KeyWaitEnd::deadline) screen.write("Time is up.");
+  screen.write(text);
   screen.lineEnd();
+  platformSysopReport(text);
   platformHalt(0);
 }
 }  // namespace

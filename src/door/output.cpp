@@ -5,6 +5,7 @@
 #include "comm/port_layer.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "platform/line_config.h"
 #include "platform/program_end.h"
@@ -64,6 +65,7 @@ void doorCarrierLost() {
   screen.lineEnd();
   screen.write("Carrier Dropped, returning to BBS.");
   screen.lineEnd();
+  doorReportEnd("Carrier Dropped, returning to BBS.");
   platformHalt(0);
 }
 

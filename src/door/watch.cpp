@@ -2,6 +2,7 @@
 
 #include "comm/port_layer.h"
 #include "door/output.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
@@ -24,7 +25,10 @@ void doorStatusByClock(bool force) {
 
 void doorWatch() {
   if (platformHangupSignalled()) {
-    if (door.localMode) platformHalt(0);
+    if (door.localMode) {
+      doorReportEnd("Hang-up or stop signal, returning to BBS.");
+      platformHalt(0);
+    }
     doorCarrierLost();
   }
   if (!door.localMode && door.portOpen && !doorCarrierPresent()) doorCarrierLost();

@@ -291,8 +291,7 @@ uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_
 uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY | O_NOFOLLOW); }
 
 uint16_t DosFile::openAppendHost(const std::string& hostPath) {
-  if (uint16_t err = openPath(hostPath, O_RDWR | O_APPEND | O_NOFOLLOW)) return err;
-  return dropTrailingCtrlZ();
+  return openPath(hostPath, O_RDWR | O_APPEND | O_NOFOLLOW);
 }
 
 uint16_t DosFile::createExclusiveHost(const std::string& hostPath) {
@@ -304,10 +303,14 @@ uint16_t DosFile::openLockHost(const std::string& hostPath) {
 }
 
 uint16_t DosFile::openAppend(std::string_view dosName) {
+  if (uint16_t err = openAppendUnchanged(dosName)) return err;
+  return dropTrailingCtrlZ();
+}
+
+uint16_t DosFile::openAppendUnchanged(std::string_view dosName) {
   // O_APPEND: every write lands at the end as it is at that moment, even
   // when another process appended meanwhile.
-  if (uint16_t err = openWith(dosName, O_RDWR | O_APPEND)) return err;
-  return dropTrailingCtrlZ();
+  return openWith(dosName, O_RDWR | O_APPEND);
 }
 
 uint16_t DosFile::dropTrailingCtrlZ() {
@@ -362,7 +365,7 @@ uint16_t DosFile::readChar(uint8_t& byte, bool& got) {
   return dosOk;
 }
 
-uint16_t DosFile::readLine(std::string& line) {
+uint16_t DosFile::readLine(std::string& line, LineEnds ends) {
   line.clear();
   uint8_t b = 0;
   bool got = false;
@@ -370,6 +373,7 @@ uint16_t DosFile::readLine(std::string& line) {
     if (uint16_t err = readChar(b, got)) return err;
     if (!got) return dosOk;
     if (b == '\r') break;
+    if (b == '\n' && ends == LineEnds::dosOrUnix) return dosOk;
     if (line.size() < maxLine) line.push_back(static_cast<char>(b));
   }
   // A line feed right after the carriage return belongs to the line end.

@@ -71,6 +71,10 @@ class DosFile {
   // Opens an existing file for writing at its end; a Ctrl-Z that ends the
   // file is replaced by what is written.
   uint16_t openAppend(std::string_view dosName);
+  // Opens an existing file for writing at its end, changing nothing yet: a
+  // Ctrl-Z that ends it stays (until dropTrailingCtrlZ). Tells whether the
+  // file can be written without touching it.
+  uint16_t openAppendUnchanged(std::string_view dosName);
   // Looks again for a Ctrl-Z at the end of a file open for appending (after
   // taking a lock, another process may have changed the end).
   uint16_t dropTrailingCtrlZ();
@@ -82,6 +86,8 @@ class DosFile {
   // file (a FIFO, a device, a directory) with access denied, and never
   // waits for one to open.
   uint16_t openReadHost(const std::string& hostPath);
+  // For appending, the file left as it is (a Ctrl-Z at its end stays until
+  // dropTrailingCtrlZ).
   uint16_t openAppendHost(const std::string& hostPath);
   // Creates a new file; fails when the name exists in any form (a stale
   // file, a link), so that nothing but a fresh file is ever written.
@@ -92,13 +98,17 @@ class DosFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return path_; }
 
+  // Which bytes end a text line: CR (with a LF right after it) only, or a
+  // lone LF as well, for files that may have been saved on Linux.
+  enum class LineEnds : uint8_t { dos, dosOrUnix };
+
   // Text reading by the DOS rules: a line ends at CR (a LF right after it is
-  // skipped); a lone LF does not end a line; a Ctrl-Z ends the file; a line
-  // longer than 255 characters keeps its first 255 and the rest is skipped;
-  // past the end every line reads as empty. A file that gives
-  // dosLongestUnendedLine bytes without a line end (CR or LF) ends there:
-  // a device or a huge sparse file must not keep the door reading.
-  uint16_t readLine(std::string& line);
+  // skipped), and at a lone LF only with LineEnds::dosOrUnix; a Ctrl-Z ends
+  // the file; a line longer than 255 characters keeps its first 255 and the
+  // rest is skipped; past the end every line reads as empty. A file that
+  // gives dosLongestUnendedLine bytes without a line end (CR or LF) ends
+  // there: a device or a huge sparse file must not keep the door reading.
+  uint16_t readLine(std::string& line, LineEnds ends = LineEnds::dos);
   // Text reading of one byte: got is false at the end of the file or at a
   // Ctrl-Z.
   uint16_t readChar(uint8_t& byte, bool& got);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/cursor_report.h"
 #include "platform/idle.h"
 
 // SIGHUP and SIGTERM: the handler only sets a flag, which every line's
@@ -105,10 +106,23 @@ class Line : public IdleSource {
   void setUtf8(bool on) { utf8_ = on; }
   bool utf8() const { return utf8_; }
 
-  void purgeInput() {
-    in_.clear();
-    changed();
-  }
+  // Takes the terminal's next cursor-position report out of the input
+  // (the door asks for one to learn the caller's character set).
+  // holdAcrossReads: put a report split across reads together, until
+  // stopHoldingCursorReport.
+  void watchCursorReport(bool holdAcrossReads) { catcher_.watch(holdAcrossReads); }
+  void stopHoldingCursorReport();
+  const CursorReportCatcher& cursorReport() const { return catcher_; }
+
+  // Discards what the caller has sent: what the line read ahead, and what
+  // waits at the device at this moment (the keys typed before the door
+  // started sit there, since nothing read them). That is taken in through
+  // the protocol first, so that a telnet negotiation among it is answered
+  // and stays in step; only data is discarded. Bounded, so that a caller
+  // who keeps sending cannot hold the purge.
+  void purgeInput();
+  static constexpr size_t purgeLimit = 16 * inputLimit;
+
   void purgeOutput() {
     out_.clear();
     changed();
@@ -129,6 +143,16 @@ class Line : public IdleSource {
   // DTR and RTS from the modem control register.
   virtual void setModemControl(bool dtr, bool rts);
 
+  // Whether the UART in front of the line paces what it receives (at one
+  // character per character time, after a burst), and the slowest rate it
+  // paces at whatever its divisor says. A socket or a pipe has no rate of
+  // its own, and the rate a BBS reports is often a fiction (DOOR.SYS may
+  // say 0, which becomes 300): such lines are paced at no less than
+  // 38,400 bit/s. A serial device's rate is real; it is paced at the
+  // programmed rate, as its own hardware is.
+  virtual bool receivePaced() const { return true; }
+  virtual uint32_t receivePaceFloor() const { return 38400; }
+
   // Writes out the buffered output, for as long as the far side keeps
   // taking it: a drain ends when the output is out, when the far side has
   // taken nothing for stallLimitMs (counted from its last progress, which
@@ -144,6 +168,9 @@ class Line : public IdleSource {
 
   // The descriptor the caller's bytes arrive on, or -1.
   virtual int descriptor() const { return -1; }
+  // The descriptor the caller's bytes leave on (the same for all but
+  // standard input and output), or -1.
+  virtual int outputDescriptor() const { return descriptor(); }
 
   // IdleSource.
   void flushOutput() override;
@@ -183,10 +210,14 @@ class Line : public IdleSource {
   std::vector<uint8_t> out_;
 
  private:
+  // Puts bytes the caller sent into the input, in code page 437.
+  void take(const uint8_t* data, size_t size);
+
   std::deque<uint8_t> in_;
   bool utf8_ = false;
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
+  CursorReportCatcher catcher_;
   std::string translated_;
   bool lost_ = false;
   bool active_ = false;

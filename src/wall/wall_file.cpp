@@ -104,6 +104,8 @@ void closeWall() {
 }
 
 void openWallForAppend() {
+  // Only a save changes the wall: an attempt that ends in Abort or ReWrite
+  // leaves it byte for byte as it was, Ctrl-Z and all.
   std::string path, name;
   const uint16_t err = trustedPath(wallFileName, path, name);
   dosCheck(err, name);

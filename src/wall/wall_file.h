@@ -33,8 +33,9 @@ constexpr uint32_t wallLockRetryMs = 100;
 void openWallForReading();
 std::string readWallLine();
 void closeWall();
-// Checks that the wall can be opened for appending (it must exist); no
-// handle is kept, since another node may replace the file meanwhile.
+// Checks that the wall can be opened for appending (it must exist), without
+// changing it; no handle is kept, since another node may replace the file
+// meanwhile.
 void openWallForAppend();
 // Opens the wall for reading into f, by the rules above; a DOS error, with
 // the name to report it under.
