@@ -260,8 +260,10 @@ def stalled_send(binary, d, line, backend, ender):
         elif ender == "time":
             # The minute counts from start-up; the door ends at its end.
             since = run.started + 60
+            # The limit counts whole seconds of the clock: the end may come
+            # up to a second before the minute of the host's clock is out.
             ended_within(run, since, "time limit", limit=LIMIT_S + 60)
-            return max(0.0, run.ended - since)
+            return run.ended - since
         return ended_within(run, since, ender)
     finally:
         run.kill()
@@ -486,7 +488,7 @@ def main():
     for i, c in picked:
         if i in results:
             wait, line, backend, ender = c
-            print("PASS %-8s %-7s %-7s %-16s ended %.2f s after" % (wait, line, backend, ender, results[i]))
+            print("PASS %-8s %-7s %-9s %-16s ended %+.2f s after" % (wait, line, backend, ender, results[i]))
     if errors:
         print("FAIL:\n  " + "\n  ".join(errors) + "\ndoor directories kept in " + base)
         return 1
