@@ -222,7 +222,7 @@ def files(d):
 
 
 def ended_within(run, since, what, code=0, limit=LIMIT_S):
-    status = run.wait(limit + 10)
+    status = run.wait(max(0.0, since - time.monotonic()) + limit + 10)
     if status is None:
         raise Failure("%s: the door did not end" % what)
     took = run.ended - since
@@ -262,7 +262,7 @@ def stalled_send(binary, d, line, backend, ender):
             since = run.started + 60
             # The limit counts whole seconds of the clock: the end may come
             # up to a second before the minute of the host's clock is out.
-            ended_within(run, since, "time limit", limit=LIMIT_S + 60)
+            ended_within(run, since, "time limit")
             return run.ended - since
         return ended_within(run, since, ender)
     finally:
@@ -377,11 +377,10 @@ def stopped_lock_holder(binary, d, ender):
             raise Failure("lock: the door ended before the wait: %s" % run.stderr())
         since = time.monotonic()
         if ender == "timeout":
-            took = ended_within(run, since - 1.444, "lock timeout", code=33, limit=30 + LIMIT_S)
+            took = ended_within(run, since - 1.444 + 30, "lock timeout", code=33)
             err = run.stderr()
             if "Runtime error 33" not in err or "scrawlmk.log" not in err:
                 raise Failure("lock timeout: the report does not name the error and the log: %r" % err)
-            took -= 30
         elif ender == "hang-up":
             run.hang_up()
             took = ended_within(run, since, "lock, hang-up")
