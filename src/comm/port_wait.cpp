@@ -10,28 +10,21 @@ namespace {
 constexpr int spinsBeforeSleep = 32;
 
 ComWaitHook waitHook = nullptr;
-int spins = 0;
-bool stalled = false;
 bool inHook = false;
 }  // namespace
 
+ComWaitState comWaitState;
+
 void comSetWaitHook(ComWaitHook hook) { waitHook = hook; }
-
-bool comLineStalled() { return stalled; }
-
-void comWaitProgress() {
-  spins = 0;
-  stalled = false;
-}
 
 void comWaitPass(bool watch) {
   if (platformHardwareTick()) {
     comWaitProgress();
     return;
   }
-  if (++spins < spinsBeforeSleep) return;
-  spins = 0;
-  stalled = true;
+  if (++comWaitState.spins < spinsBeforeSleep) return;
+  comWaitState.spins = 0;
+  comWaitState.stalled = true;
   // The hook's own output may reach another wait; it is not watched again
   // from there.
   if (watch && waitHook && !inHook) {

@@ -23,10 +23,17 @@ constexpr uint32_t comStallSliceMs = 200;
 // One pass of a wait. watch: call the hook before sleeping (the drain at
 // the end of the program does not: the program is already ending).
 void comWaitPass(bool watch = true);
+// The waits' state, kept inline: every byte sent asks for it.
+struct ComWaitState {
+  int spins = 0;
+  bool stalled = false;
+};
+extern ComWaitState comWaitState;
+
 // A pass of a wait that made progress, or its end: the next sleep comes
 // only after a while without progress again.
-void comWaitProgress();
+inline void comWaitProgress() { comWaitState = ComWaitState{}; }
 
 // True from a stalled wait's first sleep until it makes progress again:
 // the line takes nothing.
-bool comLineStalled();
+inline bool comLineStalled() { return comWaitState.stalled; }
