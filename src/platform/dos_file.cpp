@@ -229,7 +229,8 @@ uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std
     const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
     if (n < 0) return dosErrorFromErrno(errno);
     target.resize(static_cast<std::size_t>(n));
-    if (!target.empty() && target[0] == '/') resolved = "/";
+    // (assign, not "=": g++ 12 at -O3 warns falsely about an overlap there)
+    if (!target.empty() && target[0] == '/') resolved.assign(1, '/');
     pushComponents(target, pending);
   }
   hostPath = resolved.empty() ? "." : resolved;
