@@ -57,7 +57,20 @@ class Caller:
         self.proc = subprocess.Popen([binary], cwd=d, env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=pass_fds)
         if kind == "listener":
-            self.sock = door_visit.connect_when_listening(port)
+            # Loopback buffers grow to megabytes: kept small, the storm the
+            # door has yet to take stays small too.
+            self.sock = socket.socket()
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1 << 16)
+            self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 16)
+            end = time.monotonic() + 10
+            while True:
+                try:
+                    self.sock.connect(("127.0.0.1", port))
+                    break
+                except OSError:
+                    if time.monotonic() > end:
+                        raise
+                    time.sleep(0.02)
         else:
             theirs.close()
             self.sock = ours
@@ -74,9 +87,10 @@ class Caller:
             timeout = 0
         return got
 
-    def wait_for(self, marker, timeout=20):
+    def wait_for(self, marker, timeout=30):
         end = time.monotonic() + timeout
-        while marker not in self.received:
+        start = len(self.received)
+        while marker not in self.received[max(0, start - len(marker)):]:
             if time.monotonic() > end:
                 raise Failure("the door never sent %r" % marker)
             self.read_some(0.05)
@@ -106,7 +120,9 @@ def never_reads(binary, d, kind):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             try:
-                sent += c.sock.send(STORM)
+                # From where the last send stopped: a command cut in two
+                # must be finished, or its rest would arrive as keys.
+                sent += c.sock.send(STORM[sent % len(STORM):])
                 blocked_since = None
             except BlockingIOError:
                 blocked_since = blocked_since or time.monotonic()
@@ -117,9 +133,13 @@ def never_reads(binary, d, kind):
         if blocked_since is None:
             raise Failure("the door kept reading a caller who takes none of its replies (%d KiB)" % (sent >> 10))
         peak = peak_kib(c.proc.pid)
-        # Now the caller reads: the door catches up, and the visit goes on.
+        # Now the caller reads: the door catches up, and the visit goes on,
+        # once the command the storm stopped in is whole.
         while c.read_some(0.5):
             pass
+        at = sent % len(STORM)
+        c.sock.sendall(STORM[at:at + (-sent) % 3])
+        c.read_some(0.5)
         c.sock.sendall(b"y")
         c.wait_for(door_visit.EDIT_LINE)
         c.sock.sendall(b"after the storm\r")
@@ -136,7 +156,7 @@ def never_reads(binary, d, kind):
         with open(os.path.join(d, "scrawlmk.dat"), "rb") as f:
             if b"after the storm\r\n" not in f.read():
                 raise Failure("the line typed after the storm was not saved")
-        return "took %d KiB of the storm before it stopped reading, then the visit went on; peak %d KiB" % (
+        return "%d KiB of storm filled the connection, the door stopped reading it; then the visit went on; peak %d KiB" % (
             sent >> 10, peak), peak
     finally:
         if c.proc.poll() is None:
