@@ -7,6 +7,7 @@
 #include "platform/pc_hardware.h"
 
 volatile sig_atomic_t platformHangupFlag = 0;
+bool platformLineChangePending = false;
 
 namespace {
 void onHangupSignal(int) { platformHangupFlag = 1; }
@@ -51,7 +52,7 @@ uint8_t Line::takeInput() {
   return byte;
 }
 
-void Line::send(uint8_t byte) {
+void Line::sendEncoded(uint8_t byte) {
   if (lost_) return;
   if (utf8_) {
     translated_.clear();

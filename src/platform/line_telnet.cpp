@@ -33,6 +33,7 @@ constexpr uint32_t answerPollMs = 250;
 }  // namespace
 
 TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& error) : FdLine(-1, -1, true) {
+  encodesOutput();
   const std::string where = (host.empty() ? std::string("127.0.0.1") : host);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -67,6 +68,7 @@ TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& erro
 }
 
 TelnetLine::TelnetLine(int connectedFd) : FdLine(connectedFd, connectedFd, true), inherited_(true) {
+  encodesOutput();
   telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
 }
 

@@ -14,15 +14,20 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+
+#include "platform/line.h"
+#include "platform/port_device.h"
+#include "platform/pic8259.h"
+#include "platform/uart8250.h"
+
 class Line;
-class Pic8259;
-class Uart8250;
 
 // An interrupt vector: what the processor calls for one interrupt number.
 using InterruptVector = void (*)();
 
-uint8_t platformPortIn(uint16_t port);
-void platformPortOut(uint16_t port, uint8_t value);
+inline uint8_t platformPortIn(uint16_t port);
+inline void platformPortOut(uint16_t port, uint8_t value);
 
 void platformDisableInterrupts();
 void platformEnableInterrupts();
@@ -45,15 +50,6 @@ bool platformHardwareTick();
 // Runs the hardware until no byte moves any more (bounded), so that what a
 // driver queued has reached its line before the lines are flushed.
 void platformHardwareSettle();
-
-// A device on the port bus (the interrupt controllers, the UARTs, or a
-// test's own). Ports are passed as full addresses.
-class PortDevice {
- public:
-  virtual ~PortDevice() = default;
-  virtual uint8_t in(uint16_t port) = 0;
-  virtual void out(uint16_t port, uint8_t value) = 0;
-};
 
 // Puts a device on ports first .. first + count - 1 (not owned). A port
 // nobody answers reads FFh, as an empty ISA bus does.
@@ -79,12 +75,6 @@ Uart8250* platformUartAt(uint16_t base);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 
-// Called by the chips when their interrupt output changes (to level; chip
-// is the chip's place, COM1 = 0, or -1 for a chip outside the machine), and
-// when a chip leaves a line: the line is the wired-or of the outputs of the
-// machine's chips on it.
-void platformIrqOutputChanged(uint8_t irq, int chip, bool level);
-void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector
 // table, both controllers with every line masked, the four UARTs at their
@@ -95,3 +85,59 @@ void platformResetPcHardware();
 // upper case), in order.
 void platformTracePorts(bool on);
 std::vector<std::string> platformTakePortTrace();
+
+// Port accesses. Every register access of a driver is one, so the common
+// case is inline: with interrupts disabled (no delivery point) and not
+// traced, an access to one of the machine's UARTs goes straight to the
+// chip through a small table of the ports used last. The rest take the
+// full way (pc_machine.cpp), which is short too for the controllers and
+// for a delivery point at which no chip has a step to take (see Uart8250::
+// joinMachine). The table and the state it depends on are the machine's,
+// kept here so that the inline way can read them.
+struct PortRoute {
+  uint32_t port = 0x10000;  // none
+  Uart8250* uart = nullptr;
+  Pic8259* pic = nullptr;
+};
+struct PortFastPath {
+  // A delivery point (interrupts enabled, none being delivered) or traced;
+  // true until the machine is built, so that the first access builds it.
+  bool full = true;
+  bool tracing = false;
+  // Bit i: the machine's UART i has a step to take (Uart8250::stepDue).
+  uint8_t due = 0;
+  // The hang-up signal as the chips last saw it.
+  sig_atomic_t seenHangup = 0;
+  Pic8259* primary = nullptr;
+  Pic8259* secondary = nullptr;
+  std::array<PortRoute, 32> routes{};
+
+  // No chip has a step to take.
+  bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
+  // The access needs no more than the chip (and a delivery after it).
+  bool direct() const { return !tracing && (!full || quiet()); }
+  bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
+};
+extern PortFastPath platformPortFastPath;
+// The table's slot for a port: the UARTs' bases (03F8h, 02F8h, 03E8h,
+// 02E8h) differ in bits 4 and 8, which the slot keeps apart.
+constexpr size_t platformPortSlot(uint16_t port) { return (port ^ (port >> 4) ^ (port >> 5)) & 31u; }
+uint8_t platformPortInFull(uint16_t port);
+void platformPortOutFull(uint16_t port, uint8_t value);
+
+inline uint8_t platformPortIn(uint16_t port) {
+  const PortFastPath& fast = platformPortFastPath;
+  const PortRoute& route = fast.routes[platformPortSlot(port)];
+  if (!fast.full && route.port == port && route.uart) return route.uart->in(port);
+  return platformPortInFull(port);
+}
+
+inline void platformPortOut(uint16_t port, uint8_t value) {
+  const PortFastPath& fast = platformPortFastPath;
+  const PortRoute& route = fast.routes[platformPortSlot(port)];
+  if (!fast.full && route.port == port && route.uart) {
+    route.uart->out(port, value);
+  } else {
+    platformPortOutFull(port, value);
+  }
+}

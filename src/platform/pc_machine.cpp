@@ -42,9 +42,23 @@ struct PortCacheEntry {
 constexpr size_t portCacheSize = 16;
 
 struct Machine {
+  std::array<IrqWire, 16> makeWires() {
+    std::array<IrqWire, 16> w{};
+    for (int irq = 0; irq < 16; ++irq) w[static_cast<size_t>(irq)] = IrqWire{0, irq < 8 ? &primary : &secondary, irq & 7};
+    return w;
+  }
+
   Machine() {
     ranges.push_back({0x20, 0x21, &primary, nullptr, &primary});
     ranges.push_back({0xA0, 0xA1, &secondary, nullptr, &secondary});
+    PortFastPath& fast = platformPortFastPath;
+    fast.routes.fill(PortRoute{});
+    fast.tracing = false;
+    fast.due = 0;
+    fast.seenHangup = platformHangupFlag;
+    fast.primary = &primary;
+    fast.secondary = &secondary;
+    refreshSlow();
   }
 
   // Every port access asks whether it is a delivery point or traced; the
@@ -59,9 +73,13 @@ struct Machine {
   }
   void setTracing(bool on) {
     tracing = on;
+    platformPortFastPath.tracing = on;
     refreshSlow();
   }
-  void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
+  void refreshSlow() {
+    slow = (interruptFlag && !delivering) || tracing;
+    platformPortFastPath.full = slow;
+  }
 
   bool interruptFlag = true;
   bool delivering = false;
@@ -72,9 +90,8 @@ struct Machine {
   // In place, so that stepping one needs no pointer to it.
   std::array<std::optional<Uart8250>, 4> uarts;
   std::array<Line*, 4> lines{};
-  std::array<bool, 16> irqLevel{};
-  // Which chips (bit i: uarts[i]) hold each line up.
-  std::array<uint8_t, 16> irqAsserting{};
+  // The sixteen IRQ lines; which chips (bit i: uarts[i]) hold each up.
+  std::array<IrqWire, 16> wires = makeWires();
   // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
   uint8_t stepping = 0;
   std::vector<DeviceRange> ranges;
@@ -108,7 +125,10 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
 
 Machine& machine() { return poweredOn ? theMachine() : powerOn(); }
 
-void rangesChanged(Machine& m) { m.portCache.fill(PortCacheEntry{}); }
+void rangesChanged(Machine& m) {
+  m.portCache.fill(PortCacheEntry{});
+  platformPortFastPath.routes.fill(PortRoute{});
+}
 
 void removeRange(Machine& m, PortDevice* device) {
   std::erase_if(m.ranges, [device](const DeviceRange& r) { return r.device == device; });
@@ -132,7 +152,7 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
     chip.emplace(base[i], irq[i], m.lines[i]);
-    chip->joinMachine(&m.stepping, static_cast<uint8_t>(i));
+    chip->joinMachine(&m.stepping, &platformPortFastPath.due, irq[i] < 16 ? &m.wires[irq[i]] : nullptr, static_cast<uint8_t>(i));
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
@@ -149,6 +169,9 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
       break;
     }
   }
+  // One of the machine's own UARTs: its accesses take the inline way from
+  // now on, while interrupts are disabled.
+  if (cached.uart || cached.pic) platformPortFastPath.routes[platformPortSlot(port)] = PortRoute{port, cached.uart, cached.pic};
   return cached;
 }
 
@@ -177,13 +200,34 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
 
 // One step of every chip. A port access (busy) leaves the chips that have
 // nothing to do alone; servicing the lines steps them all.
+[[gnu::noinline]] bool pumpDue(Machine& m) {
+  PortFastPath& fast = platformPortFastPath;
+  unsigned due = fast.due;
+  if (platformLineChangePending || platformHangupFlag != fast.seenHangup) {
+    // Cleared first: a change made by a step counts for the next one.
+    platformLineChangePending = false;
+    fast.seenHangup = platformHangupFlag;
+    due |= m.stepping;
+  }
+  due &= m.stepping;
+  fast.due = 0;
+  bool moved = false;
+  for (; due != 0; due &= due - 1) {
+    const int i = std::countr_zero(due);
+    Uart8250& chip = *m.uarts[static_cast<size_t>(i)];
+    if (chip.pump()) moved = true;
+    if (chip.stepDue()) fast.due |= static_cast<uint8_t>(1u << i);
+  }
+  return moved;
+}
+
 bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
   if (busy) {
-    for (unsigned due = m.stepping; due != 0; due &= due - 1) {
-      if (m.uarts[static_cast<size_t>(std::countr_zero(due))]->pump()) moved = true;
-    }
-    return moved;
+    // Most delivery points have no step to take.
+    const PortFastPath& fast = platformPortFastPath;
+    if (fast.due == 0 && !platformLineChangePending && platformHangupFlag == fast.seenHangup) return false;
+    return pumpDue(m);
   }
   for (auto& chip : m.uarts) {
     if (chip) moved = chip->pump() || moved;
@@ -292,13 +336,33 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 }
 }  // namespace
 
-uint8_t platformPortIn(uint16_t port) {
+PortFastPath platformPortFastPath;
+
+uint8_t platformPortInFull(uint16_t port) {
+  // A controller, or a delivery point with no step to take: the access,
+  // then what it raised.
+  const PortFastPath& fast = platformPortFastPath;
+  if (const PortRoute& route = fast.routes[platformPortSlot(port)]; route.port == port && fast.direct()) {
+    const uint8_t value = route.uart ? route.uart->in(port) : route.pic->in(port);
+    if (fast.full && fast.requested()) deliver(theMachine());
+    return value;
+  }
   Machine& m = machine();
   if (m.slow) return portInSlowly(m, port);
   return readPort(m, port);
 }
 
-void platformPortOut(uint16_t port, uint8_t value) {
+void platformPortOutFull(uint16_t port, uint8_t value) {
+  const PortFastPath& fast = platformPortFastPath;
+  if (const PortRoute& route = fast.routes[platformPortSlot(port)]; route.port == port && fast.direct()) {
+    if (route.uart) {
+      route.uart->out(port, value);
+    } else {
+      route.pic->out(port, value);
+    }
+    if (fast.full && fast.requested()) deliver(theMachine());
+    return;
+  }
   Machine& m = machine();
   if (m.slow) {
     portOutSlowly(m, port, value);
@@ -397,19 +461,7 @@ Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
 
 namespace {
-void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) {
-  // The controllers latch a request on the rising edge.
-  const bool level = asserting != 0;
-  const bool rising = level && !m.irqLevel[irq];
-  m.irqAsserting[irq] = asserting;
-  m.irqLevel[irq] = level;
-  if (!rising) return;
-  if (irq < 8) {
-    m.primary.request(irq);
-  } else {
-    m.secondary.request(irq - 8);
-  }
-}
+void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) { m.wires[irq].drive(asserting); }
 }  // namespace
 
 void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
@@ -422,7 +474,7 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
     return;
   }
   const uint8_t bit = static_cast<uint8_t>(1u << chip);
-  setIrqLine(m, irq, level ? (m.irqAsserting[irq] | bit) : (m.irqAsserting[irq] & ~bit));
+  m.wires[irq].driveChip(bit, level);
 }
 
 void platformIrqLineChanged(uint8_t irq) {

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/pc_hardware.h"
+#include "platform/port_device.h"
 
 struct PicRegisters {
   uint8_t irr = 0;     // requests latched from rising edges
@@ -80,4 +80,22 @@ class Pic8259 final : public PortDevice {
   uint16_t commandPort_;
   uint8_t vectorBase_;
   bool readIsr_ = false;
+};
+
+// One IRQ line of the bus: the wired-or of the interrupt outputs of the
+// machine's cards on it, into one controller input, which latches a
+// request on the rising edge. The chips drive it directly: every byte sent
+// raises and lowers the line once.
+struct IrqWire {
+  uint8_t asserting = 0;  // bit i: the machine's chip i holds the line up
+  Pic8259* pic = nullptr;
+  int input = 0;
+  void drive(uint8_t asserted) {
+    const bool rising = asserted != 0 && asserting == 0;
+    asserting = asserted;
+    if (rising) pic->request(input);
+  }
+  void driveChip(uint8_t chipBit, bool level) {
+    drive(level ? static_cast<uint8_t>(asserting | chipBit) : static_cast<uint8_t>(asserting & ~chipBit));
+  }
 };

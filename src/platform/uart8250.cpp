@@ -28,6 +28,7 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
 void Uart8250::setLine(Line* line) {
   line_ = line;
   stepSeen_ = false;
+  *dueMask_ |= stepBit_;
   sampleModemInputs(true);
   updateOutput();
   refreshStep();
@@ -57,11 +58,6 @@ void Uart8250::applyFraming() {
   line_->setFraming(divisor_, lineControl);
 }
 
-void Uart8250::outputChanged(bool level) {
-  output_ = level;
-  platformIrqOutputChanged(irq_, machineIndex_, level);
-}
-
 uint8_t Uart8250::readRegister(uint16_t port) {
   const bool dlab = (lcr_ & uartLcrDlab) != 0;
   uint8_t value = 0xFF;
@@ -77,6 +73,8 @@ uint8_t Uart8250::readRegister(uint16_t port) {
         value = rbr_;
         changed = (lsrBits_ & uartLsrDataReady) != 0;
         lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+        // The buffer is free for the line's next byte.
+        if (changed) *dueMask_ |= stepBit_;
       }
       break;
     case uartRegIer:
@@ -143,6 +141,8 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
     default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
   }
   if (changed) updateOutput();
+  // The holding register, DTR: a step may have something to do.
+  *dueMask_ |= stepBit_;
   refreshStep();
 }
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "platform/line.h"
-#include "platform/pc_hardware.h"
+#include "platform/pic8259.h"
+#include "platform/port_device.h"
 #include "platform/uart_registers.h"
 
 // The conditions that can ask for an interrupt.
@@ -65,20 +66,38 @@ class Uart8250 final : public PortDevice {
   // The machine keeps one bit per chip that says whether port accesses must
   // step it (needsStep), so that the busiest path looks at no other chip;
   // the chip keeps its bit up to date after every change that can alter
-  // the answer. A chip on its own keeps the bit to itself. The index is the
-  // chip's place in the machine (COM1 = 0).
-  void joinMachine(uint8_t* stepMask, uint8_t index) {
+  // the answer. A second bit says that its next step may have something to
+  // do (stepDue): the chip sets it when it gets a byte to send, when a
+  // register access changes whether it takes input, and when it starts
+  // being stepped; the machine sets it for every stepped chip when a line
+  // changed or a hang-up signal came. A delivery point with no bit set has
+  // no step to take, which is what most of them are. A chip on its own
+  // keeps the bits to itself. The index is the chip's place in the machine
+  // (COM1 = 0).
+  void joinMachine(uint8_t* stepMask, uint8_t* dueMask, IrqWire* wire, uint8_t index) {
     stepMask_ = stepMask;
+    dueMask_ = dueMask;
+    wire_ = wire;
     stepBit_ = static_cast<uint8_t>(1u << index);
     machineIndex_ = static_cast<int8_t>(index);
+    *dueMask_ |= stepBit_;
     refreshStep();
   }
   void refreshStep() {
-    if (needsStep()) {
+    const bool stepped = needsStep();
+    sampleOnRead_ = !stepped && line_ && !line_->active();
+    if (stepped) {
+      // A chip that was left alone may have missed a change of its line.
+      if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
       *stepMask_ |= stepBit_;
     } else {
       *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
     }
+  }
+  // Whether the step just taken left something for the next one: a byte
+  // to send, or input on the line that the chip would take and has not.
+  bool stepDue() const {
+    return thrFull_ || (line_ && !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_->inputReady());
   }
 
   uint16_t base() const { return base_; }
@@ -135,7 +154,14 @@ class Uart8250 final : public PortDevice {
     const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
     if (level != output_) outputChanged(level);
   }
-  void outputChanged(bool level);
+  void outputChanged(bool level) {
+    output_ = level;
+    if (wire_) {
+      wire_->driveChip(stepBit_, level);
+    } else {
+      platformIrqOutputChanged(irq_, machineIndex_, level);
+    }
+  }
   // The holding register takes a byte to send.
   void loadHolding(uint8_t value) {
     thr_ = value;
@@ -183,8 +209,16 @@ class Uart8250 final : public PortDevice {
   bool output_ = false;
   uint8_t ownStepMask_ = 0;
   uint8_t* stepMask_ = &ownStepMask_;
+  uint8_t ownDueMask_ = 0;
+  uint8_t* dueMask_ = &ownDueMask_;
   uint8_t stepBit_ = 1;
   int8_t machineIndex_ = -1;
+  IrqWire* wire_ = nullptr;  // the machine's line, once the chip is in it
+  // Its line is not in use and port accesses do not step it: its modem
+  // inputs are sampled when MSR or IIR is read (sampleIfSkipped). Kept by
+  // refreshStep; a line put in use since makes it true for nothing, and
+  // the full read then finds there is nothing to sample.
+  bool sampleOnRead_ = false;
   // What the last step saw (pump).
   bool stepSeen_ = false;
   bool seenTaking_ = false;
@@ -211,13 +245,13 @@ inline uint8_t Uart8250::in(uint16_t port) {
       case uartRegIer: return ier_;
       case uartRegIir:
         // Unless there are modem inputs to sample first (sampleIfSkipped).
-        if (!line_ || line_->active() || needsStep()) return identify();
+        if (!sampleOnRead_) return identify();
         break;
       case uartRegLsr:
         if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
         break;
       case uartRegMsr:
-        if (msrDelta_ == 0 && (!line_ || line_->active() || needsStep())) return msrState_;
+        if (msrDelta_ == 0 && !sampleOnRead_) return msrState_;
         break;
       default: break;
     }
@@ -232,7 +266,9 @@ inline void Uart8250::out(uint16_t port, uint8_t value) {
     switch (static_cast<uint16_t>(port - base_)) {
       case uartRegData:
         loadHolding(value);
-        *stepMask_ |= stepBit_;  // a byte to send
+        // A byte to send.
+        *stepMask_ |= stepBit_;
+        *dueMask_ |= stepBit_;
         return;
       case uartRegIer:
         setIer(value);
@@ -267,3 +303,7 @@ inline bool Uart8250::sampleIfSkipped() {
   sampleModemInputs(true);
   return msrDelta_ != deltaBefore;
 }
+
+// The port accesses are inline in pc_hardware.h and call the chip, so the
+// two headers are read together whichever comes first.
+#include "platform/pc_hardware.h"
