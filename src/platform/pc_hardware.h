@@ -89,17 +89,18 @@ std::vector<std::string> platformTakePortTrace();
 // Port accesses. Every register access of a driver is one, so the common
 // case is inline: with interrupts disabled (no delivery point) and not
 // traced, an access to one of the machine's UARTs goes straight to the
-// chip through a small table of the ports used last. The rest take the
-// full way (pc_machine.cpp), which is short too for the controllers and
-// for a delivery point at which no chip has a step to take (see Uart8250::
-// joinMachine). The table and the state it depends on are the machine's,
-// kept here so that the inline way can read them.
-struct PortRoute {
-  uint32_t port = 0x10000;  // none
-  Uart8250* uart = nullptr;
-  Pic8259* pic = nullptr;
-};
+// chip through a table of the ports in the ISA range (the ten address bits
+// a PC's cards decode). The rest take the full way (pc_machine.cpp), which
+// is short too for the controllers and for a delivery point at which no
+// chip has a step to take (see Uart8250::joinMachine). The table and the
+// state it depends on are the machine's, kept here so that the inline way
+// can read them.
 struct PortFastPath {
+  static constexpr uint16_t portCount = 0x400;
+  // Route values: 0 not looked up yet (or not a chip of the machine), 1-4
+  // the UART uarts[route - 1], then the two controllers.
+  static constexpr uint8_t primaryRoute = 5;
+  static constexpr uint8_t secondaryRoute = 6;
   // A delivery point (interrupts enabled, none being delivered) or traced;
   // true until the machine is built, so that the first access builds it.
   bool full = true;
@@ -108,36 +109,42 @@ struct PortFastPath {
   uint8_t due = 0;
   // The hang-up signal as the chips last saw it.
   sig_atomic_t seenHangup = 0;
+  std::array<Uart8250*, 4> uarts{};
   Pic8259* primary = nullptr;
   Pic8259* secondary = nullptr;
-  std::array<PortRoute, 32> routes{};
+  std::array<uint8_t, portCount> routes{};
 
   // No chip has a step to take.
   bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
   // The access needs no more than the chip (and a delivery after it).
   bool direct() const { return !tracing && (!full || quiet()); }
   bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
+  // The machine's UART at port, or nullptr.
+  Uart8250* uartAt(uint16_t port) const {
+    if (port >= portCount) return nullptr;
+    const uint8_t route = routes[port];
+    return route - 1u < 4u ? uarts[route - 1u] : nullptr;
+  }
 };
 extern PortFastPath platformPortFastPath;
-// The table's slot for a port: the UARTs' bases (03F8h, 02F8h, 03E8h,
-// 02E8h) differ in bits 4 and 8, which the slot keeps apart.
-constexpr size_t platformPortSlot(uint16_t port) { return (port ^ (port >> 4) ^ (port >> 5)) & 31u; }
 uint8_t platformPortInFull(uint16_t port);
 void platformPortOutFull(uint16_t port, uint8_t value);
 
 inline uint8_t platformPortIn(uint16_t port) {
   const PortFastPath& fast = platformPortFastPath;
-  const PortRoute& route = fast.routes[platformPortSlot(port)];
-  if (!fast.full && route.port == port && route.uart) return route.uart->in(port);
+  if (!fast.full) {
+    if (Uart8250* uart = fast.uartAt(port)) return uart->in(port);
+  }
   return platformPortInFull(port);
 }
 
 inline void platformPortOut(uint16_t port, uint8_t value) {
   const PortFastPath& fast = platformPortFastPath;
-  const PortRoute& route = fast.routes[platformPortSlot(port)];
-  if (!fast.full && route.port == port && route.uart) {
-    route.uart->out(port, value);
-  } else {
-    platformPortOutFull(port, value);
+  if (!fast.full) {
+    if (Uart8250* uart = fast.uartAt(port)) {
+      uart->out(port, value);
+      return;
+    }
   }
+  platformPortOutFull(port, value);
 }

@@ -52,7 +52,8 @@ struct Machine {
     ranges.push_back({0x20, 0x21, &primary, nullptr, &primary});
     ranges.push_back({0xA0, 0xA1, &secondary, nullptr, &secondary});
     PortFastPath& fast = platformPortFastPath;
-    fast.routes.fill(PortRoute{});
+    fast.routes.fill(0);
+    fast.uarts.fill(nullptr);
     fast.tracing = false;
     fast.due = 0;
     fast.seenHangup = platformHangupFlag;
@@ -127,7 +128,9 @@ Machine& machine() { return poweredOn ? theMachine() : powerOn(); }
 
 void rangesChanged(Machine& m) {
   m.portCache.fill(PortCacheEntry{});
-  platformPortFastPath.routes.fill(PortRoute{});
+  PortFastPath& fast = platformPortFastPath;
+  fast.routes.fill(0);
+  for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
 }
 
 void removeRange(Machine& m, PortDevice* device) {
@@ -171,7 +174,16 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
   }
   // One of the machine's own UARTs: its accesses take the inline way from
   // now on, while interrupts are disabled.
-  if (cached.uart || cached.pic) platformPortFastPath.routes[platformPortSlot(port)] = PortRoute{port, cached.uart, cached.pic};
+  PortFastPath& fast = platformPortFastPath;
+  if (port < PortFastPath::portCount) {
+    for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
+    uint8_t route = 0;
+    for (uint8_t i = 0; i < 4; ++i) {
+      if (cached.uart && cached.uart == fast.uarts[i]) route = static_cast<uint8_t>(i + 1);
+    }
+    if (cached.pic) route = cached.pic == &m.primary ? PortFastPath::primaryRoute : PortFastPath::secondaryRoute;
+    fast.routes[port] = route;
+  }
   return cached;
 }
 
@@ -342,8 +354,10 @@ uint8_t platformPortInFull(uint16_t port) {
   // A controller, or a delivery point with no step to take: the access,
   // then what it raised.
   const PortFastPath& fast = platformPortFastPath;
-  if (const PortRoute& route = fast.routes[platformPortSlot(port)]; route.port == port && fast.direct()) {
-    const uint8_t value = route.uart ? route.uart->in(port) : route.pic->in(port);
+  if (const uint8_t route = port < PortFastPath::portCount ? fast.routes[port] : 0; route != 0 && fast.direct()) {
+    const uint8_t value = route <= 4                              ? fast.uarts[route - 1u]->in(port)
+                          : route == PortFastPath::primaryRoute ? fast.primary->in(port)
+                                                                : fast.secondary->in(port);
     if (fast.full && fast.requested()) deliver(theMachine());
     return value;
   }
@@ -354,11 +368,11 @@ uint8_t platformPortInFull(uint16_t port) {
 
 void platformPortOutFull(uint16_t port, uint8_t value) {
   const PortFastPath& fast = platformPortFastPath;
-  if (const PortRoute& route = fast.routes[platformPortSlot(port)]; route.port == port && fast.direct()) {
-    if (route.uart) {
-      route.uart->out(port, value);
+  if (const uint8_t route = port < PortFastPath::portCount ? fast.routes[port] : 0; route != 0 && fast.direct()) {
+    if (route <= 4) {
+      fast.uarts[route - 1u]->out(port, value);
     } else {
-      route.pic->out(port, value);
+      (route == PortFastPath::primaryRoute ? fast.primary : fast.secondary)->out(port, value);
     }
     if (fast.full && fast.requested()) deliver(theMachine());
     return;
