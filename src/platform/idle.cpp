@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <vector>
 
@@ -33,7 +34,20 @@ void platformFlushAll() {
   platformHardwareSettle();
   // Copy: a source may remove itself (a line that lost its peer).
   const std::vector<IdleSource*> list = sources();
-  for (IdleSource* s : list) s->flushOutput();
+  bool inputWaiting = false;
+  for (IdleSource* s : list) {
+    if (s->sysopOutput()) continue;
+    s->flushOutput();
+    inputWaiting = inputWaiting || s->inputWaiting();
+  }
+  // A real clock even under a test clock: this bounds a wait on the host.
+  static std::chrono::steady_clock::time_point lastSysopFlush{};
+  const auto now = std::chrono::steady_clock::now();
+  if (inputWaiting && now - lastSysopFlush < std::chrono::milliseconds(platformSysopRedrawDelayMs)) return;
+  lastSysopFlush = now;
+  for (IdleSource* s : list) {
+    if (s->sysopOutput()) s->flushOutput();
+  }
 }
 
 namespace {

@@ -144,6 +144,7 @@ class Line : public IdleSource {
   int inputFd() const override;
   int outputFd() const override;
   void service() override;
+  bool inputWaiting() const override { return inputReady(); }
 
  protected:
   // Waits for the caller where the line takes one; false when none came
