@@ -12,19 +12,21 @@
 //       over N fresh starts; FILE gets those bytes of the first run (what a
 //       floor program then sends the same way)
 //   line_caller echo --line KIND [--expect TEXT | --send TEXT]... [--keys N] [--gap-us G]
-//                    [--samples FILE] -- PROGRAM ARGS...
+//                    [--min-gap-us M] [--samples FILE] -- PROGRAM ARGS...
 //       the time from a typed key leaving the caller to its echo arriving,
 //       for N keys: letters and backspaces, so that the typed line stays
 //       short (a letter echoes as itself, a backspace as BS space BS); the
-//       next key follows its echo after a pause drawn evenly from 1 to G
-//       microseconds (G 0: at once), the same pauses in every run. FILE
-//       gets every key's time, one a line.
+//       next key follows its echo after M microseconds and a pause drawn
+//       evenly from 1 to G more (G 0: none), the same pauses in every run.
+//       FILE gets every key's time, one a line.
 //
 // KIND is socket (a socket pair; the program gets socket:3), pty (the
 // program opens the slave side as tty:PATH), telnet (the program listens on
 // a free loopback port, telnet:127.0.0.1:PORT, and this caller connects) or
 // stdio (pipes on the program's standard input and output). The program
-// runs with SCRAWLMARK_HEADLESS=1 in the directory given by --dir.
+// runs with SCRAWLMARK_HEADLESS=1 in the directory given by --dir, unless
+// --sysop-screen is given: PROGRAM then starts the door on a terminal of
+// its own (tmux new-session -d ...) and may end before it.
 //
 // Texts take the escapes \e \r \n \b \\ and \xHH. The results go to
 // standard output as one line of name=value pairs (times in microseconds).
@@ -104,6 +106,8 @@ struct Options {
   int runs = 20;
   int keys = 2000;
   int gapUs = 0;
+  int minGapUs = 0;
+  bool sysopScreen = false;
   std::string samples;
   int timeoutMs = 10000;
   std::vector<Step> script;
@@ -133,6 +137,8 @@ Options parse(int argc, char** argv) {
     else if (a == "--runs") o.runs = std::atoi(value("--runs").c_str());
     else if (a == "--keys") o.keys = std::atoi(value("--keys").c_str());
     else if (a == "--gap-us") o.gapUs = std::atoi(value("--gap-us").c_str());
+    else if (a == "--min-gap-us") o.minGapUs = std::atoi(value("--min-gap-us").c_str());
+    else if (a == "--sysop-screen") o.sysopScreen = true;
     else if (a == "--samples") o.samples = value("--samples");
     else if (a == "--timeout-ms") o.timeoutMs = std::atoi(value("--timeout-ms").c_str());
     else if (a == "--expect") o.script.push_back({true, unescape(value("--expect"))});
@@ -232,7 +238,7 @@ Session start(const Options& o) {
     }
   }
   envText.push_back("SCRAWLMARK_COM1=" + setting);
-  envText.push_back("SCRAWLMARK_HEADLESS=1");
+  if (!o.sysopScreen) envText.push_back("SCRAWLMARK_HEADLESS=1");
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -425,7 +431,8 @@ int echoMode(const Options& o) {
     at = waitFor(s, echo, at, o.timeoutMs);
     const double t1 = nowUs();
     if (k >= warmup) times.push_back(t1 - t0);
-    if (o.gapUs > 0) usleep(static_cast<useconds_t>(1 + pauses() % static_cast<unsigned>(o.gapUs)));
+    const unsigned pause = static_cast<unsigned>(o.minGapUs) + (o.gapUs > 0 ? 1 + pauses() % static_cast<unsigned>(o.gapUs) : 0);
+    if (pause > 0) usleep(pause);
     // What was seen is no longer needed; keep the buffer small.
     if (s.seen.size() > 65536) {
       s.seen.erase(0, at);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/pc_hardware.h"
 #include "platform/terminal.h"
 
@@ -98,10 +99,16 @@ void platformIdle(uint32_t maxMs) {
 }
 
 void platformReleaseTimeSlice() {
-  const uint32_t ms = nextSliceMs;
+  const bool watched = platformTerminalActive();
+  uint32_t ms = nextSliceMs;
+  if (watched && ms >= platformLongestSliceMs) {
+    // Until just after the clock's next second.
+    const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
+    ms = 1000 - intoSecond + platformSecondMarginMs;
+  }
   const bool woken = waitOnce(ms);
-  const uint32_t longest = platformTerminalActive() ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
-  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(ms, longest);
+  const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
+  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
 }
 
 uint32_t platformNextSliceMs() { return nextSliceMs; }

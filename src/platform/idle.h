@@ -64,13 +64,15 @@ constexpr uint32_t platformTimeSliceMs = 20;
 // up to the longest.
 // Each wake-up costs the same whatever it finds, so the longest slice sets
 // what a waiting door costs. After a release the key wait refreshes the
-// sysop's status row when the clock's second has moved: with a sysop's
-// screen the longest slice keeps the wake-ups under a second apart, so
-// that the seconds of the time left never skip one (two a second at most);
-// without one nobody sees the row, and the time limit it checks is counted
-// in minutes.
+// sysop's status row when the clock's second has moved. With a sysop's
+// screen a slice that has grown to the longest ends just after the clock's
+// next second instead (platformSecondMarginMs past it), so that a waiting
+// door wakes once a second and the time left on the row changes with every
+// second; without one nobody sees the row, and the time limit it checks
+// is counted in minutes.
 constexpr uint32_t platformFirstSliceMs = 0;
 constexpr uint32_t platformLongestSliceMs = 500;
+constexpr uint32_t platformSecondMarginMs = 10;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
 void platformReleaseTimeSlice();
 // The sleep the next release would take (tests).
