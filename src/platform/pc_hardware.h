@@ -29,9 +29,10 @@ using InterruptVector = void (*)();
 inline uint8_t platformPortIn(uint16_t port);
 inline void platformPortOut(uint16_t port, uint8_t value);
 
-void platformDisableInterrupts();
-void platformEnableInterrupts();
-bool platformInterruptsEnabled();
+// Inline below: a driver disables and enables interrupts for every byte.
+inline void platformDisableInterrupts();
+inline void platformEnableInterrupts();
+inline bool platformInterruptsEnabled();
 
 InterruptVector platformGetIntVec(uint8_t number);
 void platformSetIntVec(uint8_t number, InterruptVector vector);
@@ -105,6 +106,10 @@ struct PortFastPath {
   // true until the machine is built, so that the first access builds it.
   bool full = true;
   bool tracing = false;
+  // The processor's interrupt flag, and whether an interrupt is being
+  // delivered (its vector runs).
+  bool interruptFlag = true;
+  bool delivering = false;
   // Bit i: the machine's UART i has a step to take (Uart8250::stepDue).
   uint8_t due = 0;
   // The hang-up signal as the chips last saw it.
@@ -130,21 +135,73 @@ extern PortFastPath platformPortFastPath;
 uint8_t platformPortInFull(uint16_t port);
 void platformPortOutFull(uint16_t port, uint8_t value);
 
-inline uint8_t platformPortIn(uint16_t port) {
+// Delivers what the controllers request, after an access at a delivery
+// point that took the inline way.
+void platformDeliverRequested();
+
+[[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
   const PortFastPath& fast = platformPortFastPath;
-  if (!fast.full) {
-    if (Uart8250* uart = fast.uartAt(port)) return uart->in(port);
+  if (port < PortFastPath::portCount) {
+    const uint8_t route = fast.routes[port];
+    if (route - 1u < 4u) {
+      // With interrupts disabled, or at a delivery point with no step to
+      // take: the access, and then what it raised.
+      if (!fast.full) return fast.uarts[route - 1u]->in(port);
+      if (!fast.tracing && fast.quiet()) {
+        const uint8_t value = fast.uarts[route - 1u]->in(port);
+        if (fast.requested()) platformDeliverRequested();
+        return value;
+      }
+    }
   }
   return platformPortInFull(port);
 }
 
-inline void platformPortOut(uint16_t port, uint8_t value) {
+[[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
   const PortFastPath& fast = platformPortFastPath;
-  if (!fast.full) {
-    if (Uart8250* uart = fast.uartAt(port)) {
-      uart->out(port, value);
+  if (!fast.full && port < PortFastPath::portCount) {
+    const uint8_t route = fast.routes[port];
+    if (route - 1u < 4u) {
+      fast.uarts[route - 1u]->out(port, value);
+      return;
+    }
+    // The end of interrupt that closes every interrupt routine.
+    if (route == PortFastPath::primaryRoute) {
+      fast.primary->out(port, value);
       return;
     }
   }
   platformPortOutFull(port, value);
+}
+
+void platformDisableInterruptsFull();
+void platformEnableInterruptsFull();
+bool platformInterruptsEnabledFull();
+
+// Before the machine is built (no controllers yet) they build it.
+inline void platformDisableInterrupts() {
+  PortFastPath& fast = platformPortFastPath;
+  if (fast.primary == nullptr) {
+    platformDisableInterruptsFull();
+    return;
+  }
+  fast.interruptFlag = false;
+  fast.full = fast.tracing;
+}
+
+inline void platformEnableInterrupts() {
+  PortFastPath& fast = platformPortFastPath;
+  // Enabling them is a delivery point; with no step to take and nothing
+  // requested it has nothing to do.
+  if (fast.primary == nullptr || fast.delivering || fast.tracing || !fast.quiet() || fast.requested()) {
+    platformEnableInterruptsFull();
+    return;
+  }
+  fast.interruptFlag = true;
+  fast.full = true;
+}
+
+inline bool platformInterruptsEnabled() {
+  const PortFastPath& fast = platformPortFastPath;
+  return fast.primary == nullptr ? platformInterruptsEnabledFull() : fast.interruptFlag;
 }

@@ -54,7 +54,9 @@ struct Machine {
     PortFastPath& fast = platformPortFastPath;
     fast.routes.fill(0);
     fast.uarts.fill(nullptr);
-    fast.tracing = false;
+    interruptFlag = true;
+    delivering = false;
+    tracing = false;
     fast.due = 0;
     fast.seenHangup = platformHangupFlag;
     fast.primary = &primary;
@@ -74,17 +76,16 @@ struct Machine {
   }
   void setTracing(bool on) {
     tracing = on;
-    platformPortFastPath.tracing = on;
     refreshSlow();
   }
-  void refreshSlow() {
-    slow = (interruptFlag && !delivering) || tracing;
-    platformPortFastPath.full = slow;
-  }
+  void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
 
-  bool interruptFlag = true;
-  bool delivering = false;
-  bool slow = true;
+  // The processor's state lives where the inline port accesses and the
+  // interrupt flag's operations (pc_hardware.h) read it.
+  bool& interruptFlag = platformPortFastPath.interruptFlag;
+  bool& delivering = platformPortFastPath.delivering;
+  bool& slow = platformPortFastPath.full;
+  bool& tracing = platformPortFastPath.tracing;
   std::array<InterruptVector, 256> vectors{};
   Pic8259 primary{0x20, 0x08};
   Pic8259 secondary{0xA0, 0x70};
@@ -97,7 +98,6 @@ struct Machine {
   uint8_t stepping = 0;
   std::vector<DeviceRange> ranges;
   std::array<PortCacheEntry, portCacheSize> portCache{};
-  bool tracing = false;
   std::vector<std::string> trace;
   unsigned idleSpins = 0;
 };
@@ -266,7 +266,10 @@ void defaultIrqHandler(Machine& m, int irq) {
 bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
 
 [[gnu::noinline]] void deliverRequested(Machine& m) {
-  m.setDelivering(true);
+  // While one is delivered no access is a delivery point, whatever the
+  // interrupt flag says, so that flag changes need not recompute it.
+  m.delivering = true;
+  m.slow = m.tracing;
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
     const int irq = picResolve(m.primary.regs, m.secondary.regs);
@@ -275,13 +278,13 @@ bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
     // The processor clears the interrupt flag on entry; the return from
     // the interrupt sets it again.
-    m.setInterruptFlag(false);
+    m.interruptFlag = false;
     if (InterruptVector vector = m.vectors[number]) {
       vector();
     } else {
       defaultIrqHandler(m, irq);
     }
-    m.setInterruptFlag(true);
+    m.interruptFlag = true;
   }
   m.setDelivering(false);
 }
@@ -385,9 +388,11 @@ void platformPortOutFull(uint16_t port, uint8_t value) {
   }
 }
 
-void platformDisableInterrupts() { machine().setInterruptFlag(false); }
+void platformDeliverRequested() { deliver(theMachine()); }
 
-void platformEnableInterrupts() {
+void platformDisableInterruptsFull() { machine().setInterruptFlag(false); }
+
+void platformEnableInterruptsFull() {
   Machine& m = machine();
   m.setInterruptFlag(true);
   if (live(m)) {
@@ -396,7 +401,7 @@ void platformEnableInterrupts() {
   }
 }
 
-bool platformInterruptsEnabled() { return machine().interruptFlag; }
+bool platformInterruptsEnabledFull() { return machine().interruptFlag; }
 
 InterruptVector platformGetIntVec(uint8_t number) { return machine().vectors[number]; }
 
