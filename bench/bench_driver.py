@@ -642,7 +642,7 @@ def main():
     a.idle_seconds = 2 if a.short else 10
     a.nodes = 20 if a.short else 500
     a.keys = 150 if a.short else 2000
-    a.echo_rounds = 1 if a.short else 3
+    a.echo_rounds = 1 if a.short else 5
     a.runs = 5 if a.short else 30
     a.rip_runs = 1 if a.short else 3
     a.min_time = 0.05 if a.short else 0.5

@@ -110,8 +110,10 @@ struct PortFastPath {
   // delivered (its vector runs).
   bool interruptFlag = true;
   bool delivering = false;
-  // Bit i: the machine's UART i has a step to take (Uart8250::stepDue).
+  // Bit i: the machine's UART i has a step to take (Uart8250::stepDue),
+  // and port accesses step it (Uart8250::needsStep).
   uint8_t due = 0;
+  uint8_t stepping = 0;
   // The hang-up signal as the chips last saw it.
   sig_atomic_t seenHangup = 0;
   std::array<Uart8250*, 4> uarts{};
@@ -139,16 +141,33 @@ void platformPortOutFull(uint16_t port, uint8_t value);
 // point that took the inline way.
 void platformDeliverRequested();
 
+// At a delivery point, the step the machine takes when the only chip with
+// something to do is the one accessed and all it has is a byte to send
+// (what a driver sending a run of bytes meets before every byte): the same
+// step, without looking at the other chips. False when the step is of
+// another kind; the full way then takes it.
+inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  if (fast.due != bit || !(fast.stepping & bit) || platformLineChangePending || platformHangupFlag != fast.seenHangup) {
+    return false;
+  }
+  Uart8250& uart = *fast.uarts[index];
+  if (!uart.stepSendOnly()) return false;
+  fast.due = uart.stepDue() ? bit : 0;
+  return true;
+}
+
 [[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
-  const PortFastPath& fast = platformPortFastPath;
+  PortFastPath& fast = platformPortFastPath;
   if (port < PortFastPath::portCount) {
     const uint8_t route = fast.routes[port];
     if (route - 1u < 4u) {
       // With interrupts disabled, or at a delivery point with no step to
       // take: the access, and then what it raised.
-      if (!fast.full) return fast.uarts[route - 1u]->in(port);
-      if (!fast.tracing && fast.quiet()) {
-        const uint8_t value = fast.uarts[route - 1u]->in(port);
+      Uart8250* uart = fast.uarts[route - 1u];
+      if (!fast.full) return uart->in(port);
+      if (!fast.tracing && (fast.quiet() || platformStepSendOnly(fast, route - 1u))) {
+        const uint8_t value = uart->in(port);
         if (fast.requested()) platformDeliverRequested();
         return value;
       }

@@ -58,6 +58,7 @@ struct Machine {
     delivering = false;
     tracing = false;
     fast.due = 0;
+    fast.stepping = 0;
     fast.seenHangup = platformHangupFlag;
     fast.primary = &primary;
     fast.secondary = &secondary;
@@ -95,7 +96,7 @@ struct Machine {
   // The sixteen IRQ lines; which chips (bit i: uarts[i]) hold each up.
   std::array<IrqWire, 16> wires = makeWires();
   // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
-  uint8_t stepping = 0;
+  uint8_t& stepping = platformPortFastPath.stepping;
   std::vector<DeviceRange> ranges;
   std::array<PortCacheEntry, portCacheSize> portCache{};
   std::vector<std::string> trace;

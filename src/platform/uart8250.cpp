@@ -147,15 +147,16 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
 }
 
 bool Uart8250::step() {
-  const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  const bool lineAsSeen = line_ && stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
-                          platformHangupSignalled() == seenHangup_;
+  const bool lineAsSeen = lineAsLastSeen();
   bool moved = false;
   if (thrFull_) {
     // With nothing connected the byte still shifts out, into nowhere.
-    if (line_) line_->send(thr_);
-    thrFull_ = false;
-    threPending_ = true;
+    if (line_) {
+      transmit();
+    } else {
+      thrFull_ = false;
+      threPending_ = true;
+    }
     moved = true;
   }
   if (lineAsSeen && line_->changes() == seenChanges_) {
@@ -166,6 +167,10 @@ bool Uart8250::step() {
     refreshStep();
     return moved;
   }
+  return stepLine(moved);
+}
+
+bool Uart8250::stepLine(bool moved) {
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
   if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
@@ -185,4 +190,3 @@ bool Uart8250::step() {
   seenHangup_ = platformHangupSignalled();
   return moved;
 }
-

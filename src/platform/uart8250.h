@@ -50,6 +50,10 @@ class Uart8250 final : public PortDevice {
   // the receive side as it was and no new hang-up signal, a step would find
   // what the last one found, and is not taken.
   bool pump();
+  // The step when all it has to do is send the holding register's byte to
+  // a line that has not changed since the last step (taken as the full step
+  // would take it); false, and nothing done, for any other step.
+  bool stepSendOnly();
   // Whether a port access needs to pump this chip: it has a byte to send,
   // or a line that is in use, or it could raise a modem-status interrupt.
   // Otherwise its line is one nobody has raised DTR on yet (an unused
@@ -147,6 +151,19 @@ class Uart8250 final : public PortDevice {
   uint8_t readRegister(uint16_t port);
   void writeRegister(uint16_t port, uint8_t value);
   bool step();
+  // The part of a step after the holding register: the receive side and
+  // the modem inputs.
+  bool stepLine(bool moved);
+  bool lineAsLastSeen() const {
+    const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+    return line_ && stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+           platformHangupSignalled() == seenHangup_;
+  }
+  void transmit() {
+    line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+  }
   void applyFraming();
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
@@ -307,3 +324,17 @@ inline bool Uart8250::sampleIfSkipped() {
 // The port accesses are inline in pc_hardware.h and call the chip, so the
 // two headers are read together whichever comes first.
 #include "platform/pc_hardware.h"
+
+inline bool Uart8250::stepSendOnly() {
+  if (!thrFull_ || !lineAsLastSeen()) return false;
+  transmit();
+  if (line_->changes() != seenChanges_) {
+    // Sending it changed the line (its buffer went out): the rest of the
+    // step looks at the line as the full step does.
+    stepLine(true);
+    return true;
+  }
+  updateOutput();
+  refreshStep();
+  return true;
+}
