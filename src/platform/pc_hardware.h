@@ -210,14 +210,16 @@ inline void platformDisableInterrupts() {
 
 inline void platformEnableInterrupts() {
   PortFastPath& fast = platformPortFastPath;
-  // Enabling them is a delivery point; with no step to take and nothing
-  // requested it has nothing to do.
-  if (fast.primary == nullptr || fast.delivering || fast.tracing || !fast.quiet() || fast.requested()) {
+  // Enabling them is a delivery point; with no step to take it delivers
+  // what is requested (a driver that has just queued a byte: the
+  // transmitter's interrupt).
+  if (fast.primary == nullptr || fast.delivering || fast.tracing || !fast.quiet()) {
     platformEnableInterruptsFull();
     return;
   }
   fast.interruptFlag = true;
   fast.full = true;
+  if (fast.requested()) platformDeliverRequested();
 }
 
 inline bool platformInterruptsEnabled() {
