@@ -273,7 +273,10 @@ bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs
   m.slow = m.tracing;
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
-    const int irq = picResolve(m.primary.regs, m.secondary.regs);
+    // A request on the primary alone, and none from the secondary to
+    // cascade (the usual COM1 or COM2 interrupt): its own selection.
+    const bool primaryOnly = m.secondary.regs.irr == 0 && !(m.primary.regs.irr & (1u << 2));
+    const int irq = primaryOnly ? picSelect(m.primary.regs) : picResolve(m.primary.regs, m.secondary.regs);
     if (irq < 0) break;
     acknowledge(m, irq);
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
