@@ -6,14 +6,17 @@
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/environment.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/arguments.h"
 #include "platform/line_config.h"
 #include "platform/multitasker_bios.h"
 #include "platform/program_end.h"
+#include "platform/sysop_report.h"
 #include "platform/terminal.h"
 #include "platform/video_bios.h"
 #include "wall/export_wall.h"
@@ -66,8 +69,10 @@ int handleOwnOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platformGuardStandardDescriptors();
   if (const int code = handleOwnOptions(argc, argv); code >= 0) platformHalt(code);
   platformSetArguments(argc, argv);
+  platformSetReportNodeSource(doorReportNode);
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
@@ -75,6 +80,9 @@ int main(int argc, char** argv) {
   platformMultitaskerInstall();
   const std::string lineError = platformLinesConfigure();
   if (!lineError.empty()) {
+    // Only the node is wanted, for the report that names it.
+    ControlFields fields = doorControlFields();
+    parseCommandLine(fields);
     configError(lineError);
     platformHalt(0);
   }

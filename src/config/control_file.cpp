@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
+#include "platform/sysop_report.h"
 
 namespace {
 constexpr std::size_t maxWord = 80;
@@ -65,13 +66,7 @@ void setPort(ControlFields& f, const KeyLine& k) {
 // The caller's character set: CP437 as the PC sends it, or UTF-8 for
 // today's terminals.
 void setCharset(ControlFields& f, const KeyLine& k) {
-  if (k.value == "CP437") {
-    f.callerCharset = callerCharsetCp437;
-  } else if (k.value == "UTF8" || k.value == "UTF-8") {
-    f.callerCharset = callerCharsetUtf8;
-  } else {
-    invalidParameter();
-  }
+  if (!charsetFromWord(k.value, f.callerCharset)) invalidParameter();
 }
 
 struct KeyRule {
@@ -107,6 +102,9 @@ constexpr KeyRule keyRules[] = {
     {"INACTIVITY", [](ControlFields& f, const KeyLine& k) {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
+    // Set at once, so that an error on a later line reaches the log too.
+    {"LETTERS", [](ControlFields& f, const KeyLine&) { f.keepLetters = 1; }},
+    {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
 };
 
 void setControlDefaults(ControlFields& f) {
@@ -125,6 +123,8 @@ void setControlDefaults(ControlFields& f) {
   f.lockedBaud = 0;
   f.callerCharset = callerCharsetCp437;
   f.inactivityMinutes = 0;
+  f.keepLetters = 0;
+  platformSetErrorLog({});
 }
 
 void applyControlLine(ControlFields& f, std::string_view line) {
@@ -150,6 +150,12 @@ std::size_t skipWord(std::string_view line, std::size_t i) {
 }
 }  // namespace
 
+std::vector<std::string_view> controlFileKeys() {
+  std::vector<std::string_view> keys;
+  for (const KeyRule& rule : keyRules) keys.push_back(rule.key);
+  return keys;
+}
+
 void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   setControlDefaults(f);
   const CommandLineOptions options = parseCommandLine(f);
@@ -166,13 +172,30 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   }
   while (!file.atEof()) {
     std::string line;
-    dosCheck(file.readLine(line), openedName);
+    // A control file saved with a Linux editor has LF line ends.
+    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
     applyControlLine(f, line);
   }
   dosCheck(file.close(), openedName);
 
   // /L wins over the control file's BBS type.
   if (options.localSwitch) f.bbsType = 1;
+}
+
+bool charsetFromWord(std::string_view word, uint8_t& charset) {
+  struct Entry { std::string_view word; uint8_t charset; };
+  static constexpr Entry words[] = {
+      {"CP437", callerCharsetCp437}, {"UTF8", callerCharsetUtf8}, {"UTF-8", callerCharsetUtf8},
+      {"AUTO", callerCharsetAuto},
+  };
+  const std::string upper = upperString(word);
+  for (const Entry& e : words) {
+    if (e.word == upper) {
+      charset = e.charset;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string getWord(std::string_view line, int n) {
@@ -203,6 +226,7 @@ void configError(std::string_view message) {
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
+  platformSysopReport("ERROR: " + std::string(message));
   platformDelay(errorPauseMs);
 }
 

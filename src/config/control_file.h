@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bounded_text.h"
 
@@ -35,14 +36,24 @@ struct ControlFields {
   uint8_t& localRipRequest;
   // Settings of our own for today's callers (off unless the control file
   // asks for them).
-  uint8_t& callerCharset;        // callerCharsetCp437 or callerCharsetUtf8
+  uint8_t& callerCharset;        // callerCharsetCp437, callerCharsetUtf8 or callerCharsetAuto
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
+  uint8_t& keepLetters;          // 1: accented Latin letters stay in typed lines
 };
 
 constexpr uint8_t callerCharsetCp437 = 0;
 constexpr uint8_t callerCharsetUtf8 = 1;
+// Asked of the caller's terminal at start-up.
+constexpr uint8_t callerCharsetAuto = 2;
+
+// The character set a word names (CP437, UTF8 or UTF-8, AUTO; any case);
+// false for any other word.
+bool charsetFromWord(std::string_view word, uint8_t& charset);
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
+
+// Every key the control file knows, in the order they are compared.
+std::vector<std::string_view> controlFileKeys();
 
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);

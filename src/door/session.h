@@ -42,6 +42,7 @@ struct DoorSession {
   std::array<uint8_t, 4> portIrq{};
   uint8_t callerCharset = 0;
   uint16_t inactivityMinutes = 0;
+  uint8_t keepLetters = 0;
 
   // Process-wide state that start-up sets.
   Text<60> programName;
