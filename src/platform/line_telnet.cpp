@@ -44,7 +44,13 @@ std::string addressText(int fd, bool peer) {
     return "?";
   }
   const bool v6 = address.ss_family == AF_INET6;
-  return (v6 ? "[" : "") + std::string(host) + (v6 ? "]:" : ":") + service;
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (restrict) about
+  // a literal added in front of a string.
+  std::string text = v6 ? "[" : "";
+  text += host;
+  text += v6 ? "]:" : ":";
+  text += service;
+  return text;
 }
 
 // A line on the sysop's screen, at its cursor, like the door's start-up
