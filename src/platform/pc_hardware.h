@@ -11,10 +11,9 @@
 // processor does, and they are enabled again when the vector returns.
 #include <array>
 #include <cstdint>
+#include <csignal>
 #include <string>
 #include <vector>
-
-#include <csignal>
 
 #include "platform/line.h"
 #include "platform/port_device.h"
@@ -88,14 +87,16 @@ void platformTracePorts(bool on);
 std::vector<std::string> platformTakePortTrace();
 
 // Port accesses. Every register access of a driver is one, so the common
-// case is inline: with interrupts disabled (no delivery point) and not
-// traced, an access to one of the machine's UARTs goes straight to the
-// chip through a table of the ports in the ISA range (the ten address bits
-// a PC's cards decode). The rest take the full way (pc_machine.cpp), which
-// is short too for the controllers and for a delivery point at which no
-// chip has a step to take (see Uart8250::joinMachine). The table and the
-// state it depends on are the machine's, kept here so that the inline way
-// can read them.
+// cases are inline. An access to one of the machine's UARTs goes straight
+// to the chip, through a table of the ports in the ISA range (the ten
+// address bits a PC's cards decode), when it is not traced and either
+// interrupts are disabled (no delivery point) or, at a delivery point, no
+// chip has a step to take (see Uart8250::joinMachine) or the only step is
+// the accessed chip's byte to send; what the access raised is delivered
+// after it. The end of interrupt written to the primary controller goes
+// straight to it too. The rest take the full way (pc_machine.cpp). The
+// table and the state it depends on are the machine's, kept here so that
+// the inline way can read them.
 struct PortFastPath {
   static constexpr uint16_t portCount = 0x400;
   // Route values: 0 not looked up yet (or not a chip of the machine), 1-4
@@ -126,12 +127,6 @@ struct PortFastPath {
   // The access needs no more than the chip (and a delivery after it).
   bool direct() const { return !tracing && (!full || quiet()); }
   bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
-  // The machine's UART at port, or nullptr.
-  Uart8250* uartAt(uint16_t port) const {
-    if (port >= portCount) return nullptr;
-    const uint8_t route = routes[port];
-    return route - 1u < 4u ? uarts[route - 1u] : nullptr;
-  }
 };
 extern PortFastPath platformPortFastPath;
 uint8_t platformPortInFull(uint16_t port);
