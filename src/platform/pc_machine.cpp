@@ -44,7 +44,9 @@ constexpr size_t portCacheSize = 16;
 struct Machine {
   std::array<IrqWire, 16> makeWires() {
     std::array<IrqWire, 16> w{};
-    for (int irq = 0; irq < 16; ++irq) w[static_cast<size_t>(irq)] = IrqWire{0, irq < 8 ? &primary : &secondary, irq & 7};
+    for (int irq = 0; irq < 16; ++irq) {
+      w[static_cast<size_t>(irq)] = IrqWire{0, irq < 8 ? &primary : &secondary, irq & 7};
+    }
     return w;
   }
 
@@ -156,7 +158,8 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
     chip.emplace(base[i], irq[i], m.lines[i]);
-    chip->joinMachine(&m.stepping, &platformPortFastPath.due, irq[i] < 16 ? &m.wires[irq[i]] : nullptr, static_cast<uint8_t>(i));
+    IrqWire* wire = irq[i] < 16 ? &m.wires[irq[i]] : nullptr;
+    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i));
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
@@ -173,8 +176,8 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
       break;
     }
   }
-  // One of the machine's own UARTs: its accesses take the inline way from
-  // now on, while interrupts are disabled.
+  // One of the machine's own chips: its accesses take the inline way from
+  // now on (pc_hardware.h).
   PortFastPath& fast = platformPortFastPath;
   if (port < PortFastPath::portCount) {
     for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
@@ -211,8 +214,8 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   }
 }
 
-// One step of every chip. A port access (busy) leaves the chips that have
-// nothing to do alone; servicing the lines steps them all.
+// The step of a delivery point: the chips that have one to take (all that
+// are stepped, when a line changed or a hang-up signal came).
 [[gnu::noinline]] bool pumpDue(Machine& m) {
   PortFastPath& fast = platformPortFastPath;
   unsigned due = fast.due;
@@ -234,6 +237,8 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   return moved;
 }
 
+// One step of every chip. A port access (busy) leaves the chips that have
+// nothing to do alone; servicing the lines steps them all.
 bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
   if (busy) {
