@@ -45,6 +45,7 @@ UartSources Uart8250::sources() const {
 
 void Uart8250::lineError(uint8_t lsrBits) {
   lsrBits_ |= lsrBits & uartLsrErrorMask;
+  notePending();
   updateOutput();
 }
 
@@ -73,6 +74,7 @@ uint8_t Uart8250::readRegister(uint16_t port) {
         value = rbr_;
         changed = (lsrBits_ & uartLsrDataReady) != 0;
         lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+        notePending();
         // The buffer is free for the line's next byte.
         if (changed) *dueMask_ |= stepBit_;
       }
@@ -90,12 +92,14 @@ uint8_t Uart8250::readRegister(uint16_t port) {
       value = lsr();
       changed = (lsrBits_ & uartLsrErrorMask) != 0;
       lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      notePending();
       break;
     case uartRegMsr:
       sampleIfSkipped();
       value = msr();
       changed = msrDelta_ != 0;
       msrDelta_ = 0;
+      notePending();
       break;
     case uartRegScratch: value = scratch_; break;
     default: break;
@@ -156,6 +160,7 @@ bool Uart8250::step() {
     } else {
       thrFull_ = false;
       threPending_ = true;
+      notePending();
     }
     moved = true;
   }
@@ -176,6 +181,7 @@ bool Uart8250::stepLine(bool moved) {
   if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
+    notePending();
     moved = true;
   }
   const uint8_t deltaBefore = msrDelta_;

@@ -5,6 +5,7 @@
 // transmitter interrupt again. Reception is paced the same way: the chip
 // takes the line's next byte only when its receive buffer has been read,
 // and only while DTR is up.
+#include <cassert>
 #include <cstdint>
 
 #include "platform/line.h"
@@ -122,8 +123,8 @@ class Uart8250 final : public PortDevice {
   void lineError(uint8_t lsrBits);
 
  private:
-  // sources() as IER bits, straight from the registers (every access asks).
-  uint8_t pendingBits() const {
+  // sources() as IER bits, straight from the registers.
+  uint8_t computePendingBits() const {
     static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
                   "data ready is bit 0 of both registers");
     uint8_t bits = lsrBits_ & uartLsrDataReady;
@@ -132,6 +133,16 @@ class Uart8250 final : public PortDevice {
     if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
     return bits;
   }
+  // The same, kept up to date: every access asks, and the sources change
+  // far less often. Whatever changes LSR's data ready or error bits, the
+  // transmitter's pending interrupt or MSR's delta bits calls
+  // notePending() after it (a build with assertions checks that none
+  // forgot).
+  uint8_t pendingBits() const {
+    assert(pending_ == computePendingBits());
+    return pending_;
+  }
+  void notePending() { pending_ = computePendingBits(); }
   void sampleModemInputs(bool asDelta) {
     // The line keeps its modem inputs where MSR shows them.
     const uint8_t state = line_ ? line_->modemInputs() : 0;
@@ -142,6 +153,7 @@ class Uart8250 final : public PortDevice {
       const uint8_t edges = static_cast<uint8_t>((changed & (uartMsrCts | uartMsrDsr | uartMsrDcd)) |
                                                  (changed & msrState_ & uartMsrRi));
       msrDelta_ |= static_cast<uint8_t>(edges >> 4);
+      notePending();
     }
     msrState_ = state;
   }
@@ -163,6 +175,7 @@ class Uart8250 final : public PortDevice {
     line_->send(thr_);
     thrFull_ = false;
     threPending_ = true;
+    notePending();
   }
   void applyFraming();
   void updateOutput() {
@@ -185,6 +198,7 @@ class Uart8250 final : public PortDevice {
     thrFull_ = true;
     if (threPending_) {
       threPending_ = false;
+      notePending();
       updateOutput();
     }
   }
@@ -193,7 +207,10 @@ class Uart8250 final : public PortDevice {
     ier_ = value & 0x0F;
     // Enabling the transmitter interrupt with the holding register empty
     // raises it at once; drivers rely on this to start sending.
-    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_ && !threPending_) {
+      threPending_ = true;
+      notePending();
+    }
     updateOutput();
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
@@ -201,6 +218,7 @@ class Uart8250 final : public PortDevice {
     const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
     if (value == uartIirTransmitterEmpty) {
       threPending_ = false;
+      notePending();
       updateOutput();
     }
     return value;
@@ -219,6 +237,7 @@ class Uart8250 final : public PortDevice {
   uint8_t lsrBits_ = 0;  // data ready and the error bits; THRE is derived
   uint8_t msrState_ = 0;
   uint8_t msrDelta_ = 0;
+  uint8_t pending_ = 0;  // pendingBits()
   uint8_t scratch_ = 0;
   uint16_t divisor_ = 0;
   uint16_t appliedDivisor_ = 0;
