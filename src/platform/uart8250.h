@@ -306,10 +306,14 @@ inline void Uart8250::out(uint16_t port, uint8_t value) {
         *stepMask_ |= stepBit_;
         *dueMask_ |= stepBit_;
         return;
-      case uartRegIer:
+      case uartRegIer: {
+        const uint8_t before = ier_;
         setIer(value);
-        refreshStep();
+        // Only the modem status interrupt's bit bears on whether port
+        // accesses step the chip (needsStep).
+        if ((before ^ ier_) & uartIerModemStatus) refreshStep();
         return;
+      }
       default: break;
     }
   }
