@@ -29,6 +29,7 @@ void Uart8250::setLine(Line* line) {
   line_ = line;
   stepSeen_ = false;
   *dueMask_ |= stepBit_;
+  paceWaiting_ = false;
   sampleModemInputs(true);
   updateOutput();
   refreshStep();
@@ -150,6 +151,23 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
   refreshStep();
 }
 
+bool Uart8250::receiveDue() {
+  // The character time follows the framing the driver programmed and what
+  // the line says about its rate; worked out again only when they change.
+  const bool paced = line_->receivePaced();
+  const uint32_t floor = paced ? line_->receivePaceFloor() : 0;
+  if (paced != pacePaced_ || divisor_ != paceDivisor_ || lcr_ != paceLineControl_ || floor != paceFloor_) {
+    pacePaced_ = paced;
+    paceDivisor_ = divisor_;
+    paceLineControl_ = lcr_;
+    paceFloor_ = floor;
+    pace_.setCharacterTime(paced ? uartCharacterTimeNs(divisor_, lcr_, floor) : 0);
+  }
+  if (!pace_.paced() || pace_.take(platformSerialTimeNs())) return true;
+  paceWaiting_ = true;
+  return false;
+}
+
 bool Uart8250::step() {
   const bool lineAsSeen = lineAsLastSeen();
   bool moved = false;
@@ -178,7 +196,8 @@ bool Uart8250::step() {
 bool Uart8250::stepLine(bool moved) {
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
-  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
+  paceWaiting_ = false;
+  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady() && receiveDue()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
     notePending();

@@ -2,15 +2,16 @@
 // The 8250/16450 UART, register by register, with its line on the far side.
 // Transmission takes one step of the machine: a byte written to the holding
 // register reaches the line at the next tick, which then raises the
-// transmitter interrupt again. Reception is paced the same way: the chip
-// takes the line's next byte only when its receive buffer has been read,
-// and only while DTR is up.
+// transmitter interrupt again. The chip takes the line's next byte only
+// when its receive buffer has been read, only while DTR is up, and no
+// faster than its line's rate allows (uart_receive_pace.h).
 #include <cassert>
 #include <cstdint>
 
 #include "platform/line.h"
 #include "platform/pic8259.h"
 #include "platform/port_device.h"
+#include "platform/uart_receive_pace.h"
 #include "platform/uart_registers.h"
 
 // The conditions that can ask for an interrupt.
@@ -122,6 +123,11 @@ class Uart8250 final : public PortDevice {
   // A line error or break reported by the far side (LSR bits 1-4).
   void lineError(uint8_t lsrBits);
 
+  // Whether the chip holds back a byte its line has because the pace does
+  // not allow it yet, and in how many nanoseconds it will.
+  bool receiveHeldBack() const { return paceWaiting_; }
+  uint64_t receiveDueInNs(uint64_t nowNs) const { return pace_.untilNext(nowNs); }
+
  private:
   // sources() as IER bits, straight from the registers.
   uint8_t computePendingBits() const {
@@ -166,9 +172,11 @@ class Uart8250 final : public PortDevice {
   // The part of a step after the holding register: the receive side and
   // the modem inputs.
   bool stepLine(bool moved);
+  // Whether a step would see what the last one saw, but for the holding
+  // register (a byte held back by the pace may be due by now).
   bool lineAsLastSeen() const {
     const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-    return line_ && stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+    return line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
            platformHangupSignalled() == seenHangup_;
   }
   void transmit() {
@@ -177,6 +185,9 @@ class Uart8250 final : public PortDevice {
     threPending_ = true;
     notePending();
   }
+  // Whether the pace lets the line's next byte in now (it has one, and the
+  // receive buffer is free); sets paceWaiting_ when it does not.
+  bool receiveDue();
   void applyFraming();
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
@@ -255,6 +266,14 @@ class Uart8250 final : public PortDevice {
   // refreshStep; a line put in use since makes it true for nothing, and
   // the full read then finds there is nothing to sample.
   bool sampleOnRead_ = false;
+  // Reception's pace, and the framing its character time was worked out
+  // for.
+  UartReceivePace pace_;
+  bool paceWaiting_ = false;
+  uint16_t paceDivisor_ = 0;
+  uint8_t paceLineControl_ = 0;
+  uint32_t paceFloor_ = 0;
+  bool pacePaced_ = false;
   // What the last step saw (pump).
   bool stepSeen_ = false;
   bool seenTaking_ = false;
@@ -328,7 +347,8 @@ inline bool Uart8250::pump() {
   if (thrFull_) return step();
   if (!line_) return msrState_ != 0 && step();
   const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  if (stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+  // A byte held back by the pace may be due by now, with nothing changed.
+  if (stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
       platformHangupSignalled() == seenHangup_) {
     return false;
   }
