@@ -266,19 +266,20 @@ class Uart8250 final : public PortDevice {
   // refreshStep; a line put in use since makes it true for nothing, and
   // the full read then finds there is nothing to sample.
   bool sampleOnRead_ = false;
-  // Reception's pace, and the framing its character time was worked out
-  // for.
-  UartReceivePace pace_;
-  bool paceWaiting_ = false;
-  uint16_t paceDivisor_ = 0;
-  uint8_t paceLineControl_ = 0;
-  uint32_t paceFloor_ = 0;
-  bool pacePaced_ = false;
   // What the last step saw (pump).
   bool stepSeen_ = false;
   bool seenTaking_ = false;
   bool seenHangup_ = false;
+  bool paceWaiting_ = false;  // and whether the pace held a byte back
   uint32_t seenChanges_ = 0;
+  // Reception's pace, and the framing its character time was worked out
+  // for (after the registers and what every step reads, which stay
+  // together at the front).
+  UartReceivePace pace_;
+  uint16_t paceDivisor_ = 0;
+  uint8_t paceLineControl_ = 0;
+  uint32_t paceFloor_ = 0;
+  bool pacePaced_ = false;
 };
 
 // The common register accesses and the test whether a step has anything to
