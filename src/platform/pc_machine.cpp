@@ -101,11 +101,12 @@ struct Machine {
   bool& delivering = platformPortFastPath.delivering;
   bool& slow = platformPortFastPath.full;
   bool& tracing = platformPortFastPath.tracing;
-  std::array<InterruptVector, 256> vectors{};
   Pic8259 primary{0x20, 0x08};
   Pic8259 secondary{0xA0, 0x70};
-  // In place, so that stepping one needs no pointer to it.
+  // In place, so that stepping one needs no pointer to it; before the
+  // vector table, which an interrupt reads once.
   std::array<std::optional<Uart8250>, 4> uarts;
+  std::array<InterruptVector, 256> vectors{};
   std::array<Line*, 4> lines{};
   // The sixteen IRQ lines; which chips (bit i: uarts[i]) hold each up.
   std::array<IrqWire, 16> wires = makeWires();
