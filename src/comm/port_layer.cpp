@@ -16,10 +16,9 @@ uint16_t outBufferSize = 2048;
 bool fossilPreset = false;
 
 namespace {
-constexpr uint8_t backEndFossil = 0;
 constexpr int32_t ringSize = 2048;
 
-bool usingFossil() { return comBackEnd == backEndFossil; }
+bool usingFossil() { return comBackEnd == comBackEndFossil; }
 }  // namespace
 
 void comInit() {
@@ -75,34 +74,16 @@ void comSetRate(int32_t rate) {
   uartSetLine(activePort, rate, 8, 'N', 1);
 }
 
-void comSendChar(uint8_t ch) {
-  // Sent from inside a stalled wait (the door's way out, say): the line
-  // takes nothing, and waiting for it again would never end.
-  if (comLineStalled()) return;
-  // SIGHUP or SIGTERM: the carrier is as good as lost (and a port without
-  // a UART behind it would never show it).
-  if (platformHangupSignalled()) platformHalt(0);
-  if (usingFossil()) {
-    // The driver's transmit call waits for room by itself, watching nothing
-    // else; the wait for room is made here, where the door is watched, and
-    // a carrier gone ends the door as it does with the built-in driver.
-    for (FossilSendState s = fossilSendState(); !s.room || !s.carrier; s = fossilSendState()) {
-      if (!s.carrier) platformHalt(0);
-      comWaitPass();
-    }
-    comWaitProgress();
-    fossilSend(ch);
-    return;
-  }
-  // Hardware flow control: each character waits for clear-to-send and for
-  // the previous one to leave the holding register, for as long as the
-  // caller is there; the wait hook ends it on the door's other reasons.
-  while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
-    if (!comCarrier()) platformHalt(0);
+void comSendFossil(uint8_t ch) {
+  // The driver's transmit call waits for room by itself, watching nothing
+  // else; the wait for room is made here, where the door is watched, and a
+  // carrier gone ends the door as it does with the built-in driver.
+  for (FossilSendState s = fossilSendState(); !s.room || !s.carrier; s = fossilSendState()) {
+    if (!s.carrier) platformHalt(0);
     comWaitPass();
   }
   comWaitProgress();
-  uartWriteChar(activePort, ch);
+  fossilSend(ch);
 }
 
 uint8_t comReceiveChar() {

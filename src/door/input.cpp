@@ -8,11 +8,10 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
-#include "door/watch.h"
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
-#include "platform/line_config.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -35,6 +34,8 @@ void doorReadLocalKey(uint8_t& key) {
 
 void doorWaitKey(uint8_t& key) {
   bool firstPass = true;
+  // The clock's second at the status row's last refresh in this wait.
+  uint16_t statusSecond = 0;
   door.pollCount = 0;
   uint8_t working = 0;
   uint8_t result = 0;
@@ -67,18 +68,26 @@ void doorWaitKey(uint8_t& key) {
       if (door.pollCount % 100 == 99) {
         doorTimeSlice();
         doorCheckInactivity();
+        // A release may sleep half a second, so the passes between two
+        // refreshes can take seconds: the status row and the time limit
+        // also follow the clock, and are refreshed when its second moved.
+        if (door.statusLineOn && platformTimeOfDay().second != statusSecond) {
+          statusSecond = platformTimeOfDay().second;
+          doorUpdateStatus();
+        }
       }
     }
+    firstPass = false;
     // The pass counter wraps like the 16-bit integer it is.
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
-    // The status row and the time limit follow the clock: a pass may take
-    // a whole time slice, so counting passes would let the time left run
-    // on for seconds past its end.
     if (door.statusLineOn) {
-      doorStatusByClock(firstPass);
-      if (door.pollCount > 1000) door.pollCount = 0;
+      if (door.pollCount == 1) {
+        statusSecond = platformTimeOfDay().second;
+        doorUpdateStatus();
+      } else if (door.pollCount > 1000) {
+        door.pollCount = 0;
+      }
     }
-    firstPass = false;
   } while (result == 0);
   key = result;
 }

@@ -57,6 +57,10 @@ std::string dosHostJoin(const std::string& directory, std::string_view name);
 uint16_t dosDeleteHost(const std::string& hostPath);
 uint16_t dosRenameHost(const std::string& fromHostPath, const std::string& toHostPath);
 
+// The most a text read takes without a line end before it counts the file
+// as ended (see readLine).
+constexpr std::size_t dosLongestUnendedLine = std::size_t{1} << 20;
+
 class DosFile {
  public:
   DosFile() = default;
@@ -111,7 +115,19 @@ class DosFile {
   uint16_t readLine(std::string& line, LineEnds ends = LineEnds::dos);
   // Text reading of one byte: got is false at the end of the file or at a
   // Ctrl-Z.
-  uint16_t readChar(uint8_t& byte, bool& got);
+  uint16_t readChar(uint8_t& byte, bool& got) {
+    // A screen file is read a byte at a time: the common case, a byte in
+    // the buffer that is not the Ctrl-Z that ends a text, is inline.
+    if (fd_ >= 0 && !eof_ && rpos_ < rbuf_.size() && rbuf_[rpos_] != '\x1a' &&
+        sinceLineEnd_ < dosLongestUnendedLine) {
+      const char c = rbuf_[rpos_++];
+      sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+      byte = static_cast<uint8_t>(c);
+      got = true;
+      return dosOk;
+    }
+    return readCharSlowly(byte, got);
+  }
   // True once the end of the file (or a Ctrl-Z) has been reached.
   bool atEof() const { return eof_; }
   // Binary reading: reads up to size bytes; got tells how many came.
@@ -146,6 +162,7 @@ class DosFile {
 
  private:
   uint16_t fillBuffer();
+  uint16_t readCharSlowly(uint8_t& byte, bool& got);
   uint16_t openWith(std::string_view dosName, int flags);
   uint16_t openPath(const std::string& hostPath, int flags);
 
@@ -157,8 +174,6 @@ class DosFile {
   std::size_t sinceLineEnd_ = 0;
   std::string wbuf_;
 };
-
-constexpr std::size_t dosLongestUnendedLine = std::size_t{1} << 20;
 
 // Ends the program with a run-time error when err is not 0.
 void dosCheck(uint16_t err, std::string_view dosName);
