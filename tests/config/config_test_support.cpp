@@ -21,7 +21,10 @@ void reportingExitProc() {
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "|" : "") + lines[i];
   text += "] bells=" + std::to_string(platformScreen().bells()) +
           " ms=" + std::to_string(platformClock().monotonicMs());
-  if (exitReport) text += " " + exitReport();
+  if (exitReport) {
+    text += ' ';
+    text += exitReport();
+  }
   std::fprintf(stderr, "%s\n", text.c_str());
   // The child of a death test never reaches TearDown.
   std::error_code ec;

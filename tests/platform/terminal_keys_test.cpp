@@ -10,7 +10,11 @@ namespace {
 
 std::vector<int> codesOf(int wch, bool isKeyCode) {
   const TerminalKeyCodes k = platformTerminalKeyCodes(wch, isKeyCode);
-  return std::vector<int>(k.codes, k.codes + k.count);
+  // Element by element: g++ -O3 takes the range constructor's copy for a
+  // read of uninitialised bytes and breaks a -Werror build.
+  std::vector<int> codes;
+  for (int i = 0; i < k.count && i < 2; ++i) codes.push_back(k.codes[i]);
+  return codes;
 }
 
 TEST(TerminalKeys, CursesKeyCodes) {
