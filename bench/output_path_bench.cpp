@@ -20,9 +20,9 @@
 #include "console/ansi_emulator.h"
 #include "door/output.h"
 #include "door/session.h"
-#include "platform/line.h"
-#include "platform/pc_hardware.h"
-#include "platform/screen.h"
+#include "platform/lines/line.h"
+#include "platform/pc/pc_hardware.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 

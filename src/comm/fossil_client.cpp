@@ -1,6 +1,6 @@
 #include "comm/fossil_client.h"
 
-#include "platform/registers.h"
+#include "platform/bios/registers.h"
 
 uint16_t fossilPort = 0;
 

@@ -3,10 +3,10 @@
 #include "comm/fossil_client.h"
 #include "comm/port_wait.h"
 #include "comm/uart_driver.h"
-#include "platform/line.h"
-#include "platform/line_config.h"
-#include "platform/pc_hardware.h"
-#include "platform/program_end.h"
+#include "platform/lines/line.h"
+#include "platform/setup/line_config.h"
+#include "platform/pc/pc_hardware.h"
+#include "platform/host/program_end.h"
 
 uint8_t comBackEnd = 1;
 uint8_t activePort = 1;

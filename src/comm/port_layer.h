@@ -7,8 +7,8 @@
 #include "comm/fossil_client.h"
 #include "comm/port_wait.h"
 #include "comm/uart_driver.h"
-#include "platform/line.h"
-#include "platform/program_end.h"
+#include "platform/lines/line.h"
+#include "platform/host/program_end.h"
 
 extern uint8_t comBackEnd;      // 0 FOSSIL, 1 built-in UART driver
 constexpr uint8_t comBackEndFossil = 0;

@@ -1,7 +1,7 @@
 #include "comm/port_wait.h"
 
-#include "platform/idle.h"
-#include "platform/pc_hardware.h"
+#include "platform/host/idle.h"
+#include "platform/pc/pc_hardware.h"
 
 namespace {
 // Passes without progress before a wait sleeps: the hardware often needs a

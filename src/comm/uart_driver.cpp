@@ -4,11 +4,11 @@
 #include <new>
 
 #include "comm/port_wait.h"
-#include "platform/clock.h"
-#include "platform/line.h"
-#include "platform/line_config.h"
-#include "platform/program_end.h"
-#include "platform/uart_registers.h"
+#include "platform/host/clock.h"
+#include "platform/lines/line.h"
+#include "platform/setup/line_config.h"
+#include "platform/host/program_end.h"
+#include "platform/lines/uart_registers.h"
 
 std::array<uint16_t, uartPortCount> uartBase{};
 std::array<uint8_t, uartPortCount> uartIrq{};

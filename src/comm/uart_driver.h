@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/pc_hardware.h"
-#include "platform/uart_registers.h"
+#include "platform/pc/pc_hardware.h"
+#include "platform/lines/uart_registers.h"
 
 constexpr uint8_t uartPortCount = 4;
 

@@ -1,7 +1,7 @@
 #include "config/command_line.h"
 
 #include "config/drop_file.h"
-#include "platform/arguments.h"
+#include "platform/host/arguments.h"
 
 namespace {
 constexpr std::size_t maxArgument = 255;

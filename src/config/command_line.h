@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "config/control_file.h"
-#include "platform/bounded_text.h"
+#include "platform/text/bounded_text.h"
 
 // What the command line tells the control-file reading itself.
 struct CommandLineOptions {

@@ -3,10 +3,10 @@
 #include "config/command_line.h"
 #include "config/drop_file.h"
 #include "console/local_console.h"
-#include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/program_end.h"
-#include "platform/sysop_report.h"
+#include "platform/host/clock.h"
+#include "platform/files/dos_file.h"
+#include "platform/host/program_end.h"
+#include "platform/setup/sysop_report.h"
 
 namespace {
 constexpr std::size_t maxWord = 80;

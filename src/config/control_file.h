@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/bounded_text.h"
+#include "platform/text/bounded_text.h"
 
 struct ControlFields {
   uint8_t& bbsType;

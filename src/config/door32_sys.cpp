@@ -4,7 +4,7 @@
 
 #include "config/drop_readers.h"
 #include "console/local_console.h"
-#include "platform/line_config.h"
+#include "platform/setup/line_config.h"
 
 namespace {
 enum CommType { commLocal = 0, commSerial = 1, commTelnet = 2 };

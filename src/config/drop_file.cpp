@@ -5,7 +5,7 @@
 #include "config/control_file.h"
 #include "config/drop_readers.h"
 #include "console/local_console.h"
-#include "platform/program_end.h"
+#include "platform/host/program_end.h"
 
 namespace {
 // The reader of each BBS type; types without a drop file have none.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bounded_text.h"
+#include "platform/text/bounded_text.h"
 
 struct DropFields {
   Text<30>& userFirstName;

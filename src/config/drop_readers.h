@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/drop_file.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 // Every reader has the same shape so that the dispatcher can keep them in
 // one table indexed by the BBS type; most of them ignore the type.

@@ -2,8 +2,8 @@
 // using the door, and the rest of the session gets fixed values.
 #include "config/drop_readers.h"
 #include "console/local_console.h"
-#include "platform/arguments.h"
-#include "platform/clock.h"
+#include "platform/host/arguments.h"
+#include "platform/host/clock.h"
 
 namespace {
 // Code page 437 single-line box characters.

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "config/drop_readers.h"
-#include "platform/program_end.h"
+#include "platform/host/program_end.h"
 
 namespace {
 constexpr std::size_t recordSize = 128;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 // The screen's cursor moves are checked against the full 80 by 25 screen,
 // not against the window: that is how ANSI screens drawn for the caller's

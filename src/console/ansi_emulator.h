@@ -25,7 +25,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/bounded_text.h"
+#include "platform/text/bounded_text.h"
 
 struct AnsiEmulator {
   bool inEscape = false;     // a sequence is being collected

@@ -1,9 +1,9 @@
 #include "console/local_console.h"
 
-#include "platform/keyboard.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/sysop_report.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
+#include "platform/setup/sysop_report.h"
 
 namespace {
 uint8_t nextKey(uint64_t deadlineMs) {

@@ -1,6 +1,6 @@
 #include "console/video_adapter.h"
 
-#include "platform/registers.h"
+#include "platform/bios/registers.h"
 
 static constexpr uint8_t videoBios = 0x10;
 static constexpr uint8_t equipmentList = 0x11;

@@ -6,7 +6,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 constexpr char promptChar = static_cast<char>(175);

@@ -5,7 +5,7 @@
 
 #include "door/output.h"
 #include "door/session.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 constexpr std::array<const char*, 8> ansiForeDigits = {"30", "34", "32", "36", "31", "35", "33", "37"};

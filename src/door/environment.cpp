@@ -9,9 +9,9 @@
 #include "door/output.h"
 #include "door/session.h"
 #include "comm/port_layer.h"
-#include "platform/clock.h"
-#include "platform/line_config.h"
-#include "platform/registers.h"
+#include "platform/host/clock.h"
+#include "platform/setup/line_config.h"
+#include "platform/bios/registers.h"
 
 namespace {
 constexpr std::array<const char*, 7> multitaskerMessages = {

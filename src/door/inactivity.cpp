@@ -7,9 +7,9 @@
 #include "door/output.h"
 #include "door/report.h"
 #include "door/session.h"
-#include "platform/clock.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/host/clock.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 uint64_t lastActivityMs = 0;

@@ -8,11 +8,11 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/program_end.h"
+#include "platform/host/clock.h"
+#include "platform/host/idle.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/lines/line.h"
+#include "platform/host/program_end.h"
 
 namespace {
 constexpr std::size_t maxLine = 255;

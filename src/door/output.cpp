@@ -7,9 +7,9 @@
 #include "door/color.h"
 #include "door/report.h"
 #include "door/session.h"
-#include "platform/line_config.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/setup/line_config.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 constexpr std::size_t maxText = 255;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door/session.h"
-#include "platform/sysop_report.h"
+#include "platform/setup/sysop_report.h"
 
 uint8_t doorReportNode() { return door.nodeNumber == 0 ? 1 : door.nodeNumber; }
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/bounded_text.h"
+#include "platform/text/bounded_text.h"
 
 struct DoorSession {
   // Caller and BBS.

@@ -15,13 +15,13 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "door/watch.h"
-#include "platform/clock.h"
-#include "platform/line_config.h"
-#include "platform/program_end.h"
-#include "platform/registers.h"
-#include "platform/screen.h"
-#include "platform/sysop_report.h"
-#include "platform/terminal.h"
+#include "platform/host/clock.h"
+#include "platform/setup/line_config.h"
+#include "platform/host/program_end.h"
+#include "platform/bios/registers.h"
+#include "platform/terminal/screen.h"
+#include "platform/setup/sysop_report.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 ExitProcedure previousExitProc = nullptr;

@@ -4,7 +4,7 @@
 #include "door/report.h"
 #include "door/session.h"
 #include "door/status_line.h"
-#include "platform/program_end.h"
+#include "platform/host/program_end.h"
 
 void doorSysopKey(uint8_t& key) {
   // F1 to F10 are scan codes 59 to 68.

@@ -6,11 +6,11 @@
 #include "door/session.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/line_config.h"
-#include "platform/program_end.h"
+#include "platform/host/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/lines/line.h"
+#include "platform/setup/line_config.h"
+#include "platform/host/program_end.h"
 
 void doorStatusByClock(bool force) {
   if (!door.statusLineOn) return;

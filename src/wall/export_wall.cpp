@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/dos_file.h"
+#include "platform/text/cp437.h"
+#include "platform/files/dos_file.h"
 #include "wall/color_writer.h"
 #include "wall/wall_file.h"
 

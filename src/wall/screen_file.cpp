@@ -5,7 +5,7 @@
 #include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
-#include "platform/dos_file.h"
+#include "platform/files/dos_file.h"
 
 namespace {
 // File variants by graphics mode.

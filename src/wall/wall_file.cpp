@@ -1,9 +1,9 @@
 #include "wall/wall_file.h"
 
-#include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/idle.h"
-#include "platform/program_end.h"
+#include "platform/host/clock.h"
+#include "platform/files/dos_file.h"
+#include "platform/host/idle.h"
+#include "platform/host/program_end.h"
 
 namespace {
 DosFile wallReader;

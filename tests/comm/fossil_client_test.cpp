@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/registers.h"
+#include "platform/bios/registers.h"
 
 namespace {
 // A FOSSIL driver that records each call and answers as the test says.

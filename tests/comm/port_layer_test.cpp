@@ -10,14 +10,14 @@
 #include "comm/fossil_client.h"
 #include "comm/port_wait.h"
 #include "comm/uart_driver.h"
-#include "platform/clock.h"
-#include "platform/fossil_driver.h"
-#include "platform/line_memory.h"
-#include "platform/pc_hardware.h"
-#include "platform/registers.h"
-#include "platform/serial_bios.h"
-#include "platform/uart_receive_pace.h"
-#include "platform/line_test_signals.h"
+#include "platform/host/clock.h"
+#include "platform/bios/fossil_driver.h"
+#include "platform/lines/line_memory.h"
+#include "platform/pc/pc_hardware.h"
+#include "platform/bios/registers.h"
+#include "platform/bios/serial_bios.h"
+#include "platform/pc/uart_receive_pace.h"
+#include "platform/lines/line_test_signals.h"
 
 namespace {
 std::vector<uint8_t> fossilFunctions;

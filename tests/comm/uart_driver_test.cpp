@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_memory.h"
-#include "platform/pic8259.h"
-#include "platform/uart8250.h"
-#include "platform/uart_registers.h"
+#include "platform/lines/line_memory.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/uart8250.h"
+#include "platform/lines/uart_registers.h"
 
 namespace {
 using Trace = std::vector<std::string>;

@@ -4,7 +4,7 @@
 
 #include "config/command_line.h"
 #include "config_test_support.h"
-#include "platform/arguments.h"
+#include "platform/host/arguments.h"
 
 namespace {
 class CommandLineTest : public ConfigTest {

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/arguments.h"
-#include "platform/keyboard.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/host/arguments.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
 #include "support/program_end_guard.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "config/control_file.h"
 #include "config/drop_file.h"
-#include "platform/bounded_text.h"
-#include "platform/clock.h"
+#include "platform/text/bounded_text.h"
+#include "platform/host/clock.h"
 
 // The fields of readDropFile, with recognisable values in the ones that a
 // reader must leave alone.

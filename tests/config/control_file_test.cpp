@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config_test_support.h"
-#include "platform/arguments.h"
-#include "platform/screen.h"
+#include "platform/host/arguments.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 class ControlFileTest : public ConfigTest {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "config_test_support.h"
-#include "platform/line.h"
-#include "platform/pc_hardware.h"
+#include "platform/lines/line.h"
+#include "platform/pc/pc_hardware.h"
 
 namespace {
 constexpr uint8_t typeDoor32 = 16;

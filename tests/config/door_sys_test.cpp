@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "config_test_support.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 constexpr uint8_t typeDoorSys = 11;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "config_test_support.h"
-#include "platform/screen.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 struct MissingCase {

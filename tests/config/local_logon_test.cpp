@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "config_test_support.h"
-#include "platform/arguments.h"
-#include "platform/keyboard.h"
-#include "platform/line.h"
-#include "platform/screen.h"
+#include "platform/host/arguments.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/lines/line.h"
+#include "platform/terminal/screen.h"
 
 namespace {
 constexpr uint8_t typeLocal = 1;

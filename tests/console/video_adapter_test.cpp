@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/screen.h"
-#include "platform/video_bios.h"
+#include "platform/terminal/screen.h"
+#include "platform/bios/video_bios.h"
 
 class VideoAdapterTest : public ::testing::Test {
  protected:

@@ -9,7 +9,7 @@
 #include "door/environment.h"
 #include "door/input.h"
 #include "door/session.h"
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 #include "support/remote_fixture.h"
 
 namespace {

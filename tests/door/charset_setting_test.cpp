@@ -10,8 +10,8 @@
 
 #include "config/control_file.h"
 #include "door/startup.h"
-#include "platform/arguments.h"
-#include "platform/sysop_report.h"
+#include "platform/host/arguments.h"
+#include "platform/setup/sysop_report.h"
 #include "support/door_fixture.h"
 
 namespace {

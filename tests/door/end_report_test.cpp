@@ -10,7 +10,7 @@
 #include "door/report.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
-#include "platform/sysop_report.h"
+#include "platform/setup/sysop_report.h"
 #include "support/door_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "door/input.h"
-#include "platform/idle.h"
-#include "platform/multitasker_bios.h"
+#include "platform/host/idle.h"
+#include "platform/bios/multitasker_bios.h"
 #include "support/door_fixture.h"
 
 namespace {

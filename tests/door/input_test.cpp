@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "platform/line.h"
+#include "platform/lines/line.h"
 
 #include "support/door_fixture.h"
 

@@ -11,9 +11,9 @@
 #include "console/video_adapter.h"
 #include "door/input.h"
 #include "door/startup.h"
-#include "platform/idle.h"
-#include "platform/multitasker_bios.h"
-#include "platform/video_bios.h"
+#include "platform/host/idle.h"
+#include "platform/bios/multitasker_bios.h"
+#include "platform/bios/video_bios.h"
 #include "support/door_fixture.h"
 #include "support/screen_at_exit.h"
 

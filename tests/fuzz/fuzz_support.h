@@ -25,12 +25,12 @@
 #include "config/control_file.h"
 #include "config/drop_file.h"
 #include "door/session.h"
-#include "platform/arguments.h"
-#include "platform/clock.h"
-#include "platform/dos_file.h"
-#include "platform/keyboard.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/host/arguments.h"
+#include "platform/host/clock.h"
+#include "platform/files/dos_file.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
 
 // A broken expectation of a target: reported like a crash.
 #define FUZZ_CHECK(condition)                                                     \

@@ -19,7 +19,7 @@
 #include <cerrno>
 
 #include "fuzz_support.h"
-#include "platform/line_telnet.h"
+#include "platform/lines/line_telnet.h"
 
 namespace {
 [[noreturn]] void hostFailure(const char* what) {

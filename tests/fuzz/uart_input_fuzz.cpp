@@ -16,8 +16,8 @@
 #include "comm/uart_driver.h"
 #include "door/input.h"
 #include "fuzz_support.h"
-#include "platform/line_memory.h"
-#include "platform/pc_hardware.h"
+#include "platform/lines/line_memory.h"
+#include "platform/pc/pc_hardware.h"
 #include "support/remote_line.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "door/session.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/multitasker_bios.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
-#include "platform/video_bios.h"
+#include "platform/host/clock.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/bios/multitasker_bios.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
+#include "platform/bios/video_bios.h"
 #include "support/program_end_guard.h"
 #include "support/scratch_dir.h"
 

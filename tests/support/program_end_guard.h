@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/program_end.h"
+#include "platform/host/program_end.h"
 
 namespace programEndGuard {
 inline ExitProcedure next = nullptr;

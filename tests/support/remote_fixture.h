@@ -3,9 +3,9 @@
 // built-in driver, and a memory line as the caller's side, so a test sees
 // exactly the bytes the caller would receive.
 #include "comm/port_layer.h"
-#include "platform/idle.h"
-#include "platform/line_memory.h"
-#include "platform/pc_hardware.h"
+#include "platform/host/idle.h"
+#include "platform/lines/line_memory.h"
+#include "platform/pc/pc_hardware.h"
 #include "support/door_fixture.h"
 #include "support/remote_line.h"
 

@@ -4,8 +4,8 @@
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
 #include "door/session.h"
-#include "platform/line.h"
-#include "platform/pc_hardware.h"
+#include "platform/lines/line.h"
+#include "platform/pc/pc_hardware.h"
 
 // Puts the caller's line behind COM1 of a fresh machine and opens the port
 // through the built-in driver at 38400 bit/s, as start-up does for a remote

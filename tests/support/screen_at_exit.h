@@ -9,9 +9,9 @@
 #include <string>
 
 #include "comm/port_layer.h"
-#include "platform/line_memory.h"
-#include "platform/program_end.h"
-#include "platform/screen.h"
+#include "platform/lines/line_memory.h"
+#include "platform/host/program_end.h"
+#include "platform/terminal/screen.h"
 
 namespace screenAtExit {
 inline MemoryLine* callerLine = nullptr;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/dos_file.h"
-#include "platform/program_end.h"
+#include "platform/files/dos_file.h"
+#include "platform/host/program_end.h"
 #include "support/door_fixture.h"
 #include "wall/wall_file.h"
 

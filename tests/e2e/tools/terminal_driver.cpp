@@ -13,10 +13,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
+#include "platform/host/idle.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -1,0 +1,511 @@
+#include "platform/files/dos_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <strings.h>
+#include <vector>
+
+#include "platform/host/program_end.h"
+
+namespace {
+constexpr char ctrlZ = 26;
+constexpr std::size_t maxLine = 255;
+constexpr std::size_t bufferSize = 4096;
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name case-insensitively, if any.
+bool findCaseless(const std::string& dir, const std::string& name, std::string& found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return false;
+  bool ok = false;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      ok = true;
+      if (name == e->d_name) break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+struct FaultSlot {
+  int armedCall = 0;  // 0: no fault armed
+  uint16_t error = 0;
+  int calls = 0;
+};
+std::array<FaultSlot, dosFileOpKinds> faultSlots{};
+
+// Counts one call of op; true, with the error to return, when it is the
+// call a test armed a fault for.
+bool faultHere(DosFileOp op, uint16_t& error) {
+  FaultSlot& slot = faultSlots[static_cast<std::size_t>(op)];
+  ++slot.calls;
+  if (slot.armedCall == 0 || slot.calls != slot.armedCall) return false;
+  error = slot.error;
+  return true;
+}
+
+// DOS separators and drive letters become a host path.
+std::string convertName(std::string_view dosName) {
+  std::string s(dosName);
+  if (s.size() >= 2 && s[1] == ':' && ((s[0] >= 'A' && s[0] <= 'Z') || (s[0] >= 'a' && s[0] <= 'z'))) {
+    s.erase(0, 2);
+  }
+  for (char& c : s) {
+    if (c == '\\') c = '/';
+  }
+  return s;
+}
+}  // namespace
+
+std::string dosHostPath(std::string_view dosName) {
+  const std::string path = convertName(dosName);
+  if (path.empty() || exists(path)) return path;
+  // Walk the components, matching each one case-insensitively where the
+  // exact name is missing. The first component that cannot be found ends
+  // the walk; the rest is kept as given.
+  std::string result = path[0] == '/' ? "/" : "";
+  std::size_t pos = path[0] == '/' ? 1 : 0;
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string::npos) next = path.size();
+    std::string comp = path.substr(pos, next - pos);
+    if (!comp.empty()) {
+      std::string candidate = result + comp;
+      std::string found;
+      if (!exists(candidate) && comp != "." && comp != ".." && findCaseless(result, comp, found)) {
+        candidate = result + found;
+      } else if (!exists(candidate)) {
+        result = candidate + path.substr(next);
+        return result;
+      }
+      result = candidate;
+    }
+    if (next < path.size()) result += '/';
+    pos = next + 1;
+  }
+  return result;
+}
+
+uint16_t dosErrorFromErrno(int err) {
+  switch (err) {
+    case 0: return dosOk;
+    case ENOENT: return dosFileNotFound;
+    case ENOTDIR: return dosPathNotFound;
+    case EMFILE: case ENFILE: return dosTooManyOpenFiles;
+    // ELOOP: a link where none may be; ENXIO: a FIFO nobody reads.
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case ELOOP: case ENXIO: return dosAccessDenied;
+    case EBADF: return dosInvalidHandle;
+    case ENOSPC: case EDQUOT: case EFBIG: return dosWriteFault;
+    default: return dosReadFault;
+  }
+}
+
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError) {
+  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0};
+}
+
+void platformClearFileFaults() { faultSlots.fill(FaultSlot{}); }
+
+int platformFileOpCount(DosFileOp op) { return faultSlots[static_cast<std::size_t>(op)].calls; }
+
+uint16_t dosDelete(std::string_view dosName) { return dosDeleteHost(dosHostPath(dosName)); }
+
+uint16_t dosDeleteHost(const std::string& hostPath) {
+  if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
+  return ::unlink(hostPath.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
+
+uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
+  return dosRenameHost(dosHostPath(fromDosName), dosHostPath(toDosName));
+}
+
+uint16_t dosRenameHost(const std::string& from, const std::string& to) {
+  if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
+  if (::rename(from.c_str(), to.c_str()) != 0) return dosErrorFromErrno(errno);
+  // The new name is made durable too, so that a power cut after the rename
+  // cannot bring the old file back. The rename itself has happened, so a
+  // failure here is not reported as its failure.
+  const std::string dir = dosHostDirectory(to);
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return dosOk;
+}
+
+std::string dosHostDirectory(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string dosHostJoin(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  return directory.back() == '/' ? directory + std::string(name) : directory + "/" + std::string(name);
+}
+
+namespace {
+constexpr int mostLinksFollowed = 40;
+
+// The components of a path, in order, without empty ones and ".".
+void pushComponents(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string_view::npos) next = path.size();
+    const std::string_view part = path.substr(pos, next - pos);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    pos = next + 1;
+  }
+  // pending is used from its back.
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// One step up from a path that holds no link.
+std::string parentOf(const std::string& resolved) {
+  if (resolved.empty()) return "..";
+  if (resolved == "/") return "/";
+  const std::size_t slash = resolved.rfind('/');
+  const std::string last = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  if (last == "..") return resolved + "/..";
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : resolved.substr(0, slash);
+}
+}  // namespace
+
+uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why) {
+  why.clear();
+  const std::string start = dosHostPath(dosName);
+  if (start.empty()) return dosFileNotFound;
+  std::vector<std::string> pending;
+  pushComponents(start, pending);
+  std::string resolved = start[0] == '/' ? "/" : "";
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    if (part == "..") {
+      // resolved holds no link, so its parent is what the kernel finds too.
+      resolved = parentOf(resolved);
+      continue;
+    }
+    const std::string next = dosHostJoin(resolved, part);
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    struct stat dir {};
+    const std::string holder = resolved.empty() ? "." : resolved;
+    const bool trusted = st.st_uid == ::geteuid() || st.st_uid == 0 ||
+                         (::stat(holder.c_str(), &dir) == 0 && dir.st_uid == st.st_uid);
+    if (!trusted) {
+      why = std::string(dosName) + ": the link " + next + " belongs to user " + std::to_string(st.st_uid) +
+            ", who is neither the door's user nor the owner of its directory";
+      return dosAccessDenied;
+    }
+    if (++links > mostLinksFollowed) {
+      why = std::string(dosName) + ": too many links";
+      return dosAccessDenied;
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+    if (n < 0) return dosErrorFromErrno(errno);
+    target.resize(static_cast<std::size_t>(n));
+    // (assign, not "=": g++ 12 at -O3 warns falsely about an overlap there)
+    if (!target.empty() && target[0] == '/') resolved.assign(1, '/');
+    pushComponents(target, pending);
+  }
+  hostPath = resolved.empty() ? "." : resolved;
+  return dosOk;
+}
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) close();
+}
+
+DosFile::DosFile(DosFile&& other) noexcept { *this = std::move(other); }
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close();
+    fd_ = other.fd_;
+    path_ = std::move(other.path_);
+    eof_ = other.eof_;
+    rbuf_ = std::move(other.rbuf_);
+    rpos_ = other.rpos_;
+    wbuf_ = std::move(other.wbuf_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+uint16_t DosFile::openWith(std::string_view dosName, int flags) {
+  return openPath(dosHostPath(dosName), flags);
+}
+
+uint16_t DosFile::openPath(const std::string& hostPath, int flags) {
+  if (fd_ >= 0) close();
+  path_ = hostPath;
+  eof_ = false;
+  rbuf_.clear();
+  rpos_ = 0;
+  sinceLineEnd_ = 0;
+  wbuf_.clear();
+  if (path_.empty()) return dosFileNotFound;
+  if (uint16_t err = 0; faultHere(DosFileOp::open, err)) return err;
+  // O_NONBLOCK: a FIFO put where a file belongs must not hold the open
+  // until someone writes to it. It is refused below, like a device.
+  fd_ = ::open(path_.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd_ < 0) return dosErrorFromErrno(errno);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return dosAccessDenied;
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  return dosOk;
+}
+
+uint16_t DosFile::openRead(std::string_view dosName) { return openWith(dosName, O_RDONLY); }
+
+uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_WRONLY | O_CREAT | O_TRUNC); }
+
+uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY | O_NOFOLLOW); }
+
+uint16_t DosFile::openAppendHost(const std::string& hostPath) {
+  return openPath(hostPath, O_RDWR | O_APPEND | O_NOFOLLOW);
+}
+
+uint16_t DosFile::createExclusiveHost(const std::string& hostPath) {
+  return openPath(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+uint16_t DosFile::openLockHost(const std::string& hostPath) {
+  return openPath(hostPath, O_RDWR | O_CREAT | O_NOFOLLOW);
+}
+
+uint16_t DosFile::openAppend(std::string_view dosName) {
+  if (uint16_t err = openAppendUnchanged(dosName)) return err;
+  return dropTrailingCtrlZ();
+}
+
+uint16_t DosFile::openAppendUnchanged(std::string_view dosName) {
+  // O_APPEND: every write lands at the end as it is at that moment, even
+  // when another process appended meanwhile.
+  return openWith(dosName, O_RDWR | O_APPEND);
+}
+
+uint16_t DosFile::dropTrailingCtrlZ() {
+  if (fd_ < 0) return dosFileNotOpen;
+  // A Ctrl-Z that ends the file is replaced by what is appended.
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end < 0) return dosErrorFromErrno(errno);
+  char last = 0;
+  if (end > 0 && ::pread(fd_, &last, 1, end - 1) == 1 && last == ctrlZ) {
+    if (::ftruncate(fd_, end - 1) != 0) return dosErrorFromErrno(errno);
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::fillBuffer() {
+  rpos_ = 0;
+  if (uint16_t err = 0; faultHere(DosFileOp::read, err)) {
+    rbuf_.clear();
+    return err;
+  }
+  rbuf_.resize(bufferSize);
+  for (;;) {
+    ssize_t n = ::read(fd_, rbuf_.data(), rbuf_.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      rbuf_.clear();
+      return dosReadFault;
+    }
+    rbuf_.resize(static_cast<std::size_t>(n));
+    if (n == 0) eof_ = true;
+    return dosOk;
+  }
+}
+
+uint16_t DosFile::readCharSlowly(uint8_t& byte, bool& got) {
+  got = false;
+  if (fd_ < 0) return dosFileNotOpen;
+  if (eof_) return dosOk;
+  if (rpos_ >= rbuf_.size()) {
+    if (uint16_t err = fillBuffer()) return err;
+    if (eof_) return dosOk;
+  }
+  const char c = rbuf_[rpos_];
+  if (c == ctrlZ || sinceLineEnd_ >= dosLongestUnendedLine) {
+    eof_ = true;
+    return dosOk;
+  }
+  sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+  ++rpos_;
+  byte = static_cast<uint8_t>(c);
+  got = true;
+  return dosOk;
+}
+
+uint16_t DosFile::readLine(std::string& line, LineEnds ends) {
+  line.clear();
+  uint8_t b = 0;
+  bool got = false;
+  for (;;) {
+    if (uint16_t err = readChar(b, got)) return err;
+    if (!got) return dosOk;
+    if (b == '\r') break;
+    if (b == '\n' && ends == LineEnds::dosOrUnix) return dosOk;
+    if (line.size() < maxLine) line.push_back(static_cast<char>(b));
+  }
+  // A line feed right after the carriage return belongs to the line end.
+  if (rpos_ >= rbuf_.size() && !eof_) {
+    if (uint16_t err = fillBuffer()) return err;
+  }
+  if (rpos_ < rbuf_.size() && rbuf_[rpos_] == '\n') ++rpos_;
+  return dosOk;
+}
+
+uint16_t DosFile::readBlock(void* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return dosFileNotOpen;
+  char* out = static_cast<char*>(data);
+  while (got < size) {
+    if (rpos_ >= rbuf_.size()) {
+      if (eof_) break;
+      if (uint16_t err = fillBuffer()) return err;
+      if (eof_) break;
+    }
+    std::size_t n = std::min(size - got, rbuf_.size() - rpos_);
+    std::copy_n(rbuf_.data() + rpos_, n, out + got);
+    rpos_ += n;
+    got += n;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::write(std::string_view bytes) {
+  if (fd_ < 0) return dosFileNotOpen;
+  wbuf_.append(bytes);
+  if (wbuf_.size() >= bufferSize) return flush();
+  return dosOk;
+}
+
+uint16_t DosFile::writeLine(std::string_view text) {
+  if (uint16_t err = write(text)) return err;
+  return write("\r\n");
+}
+
+uint16_t DosFile::flush() {
+  if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; !wbuf_.empty() && faultHere(DosFileOp::write, err)) {
+    // The disk takes the first half and then is full.
+    const std::size_t half = wbuf_.size() / 2;
+    const ssize_t n = ::write(fd_, wbuf_.data(), half);
+    wbuf_.erase(0, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return err;
+  }
+  std::size_t done = 0;
+  while (done < wbuf_.size()) {
+    ssize_t n = ::write(fd_, wbuf_.data() + done, wbuf_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      wbuf_.erase(0, done);
+      return n < 0 ? (errno == EBADF ? dosAccessDenied : dosWriteFault) : dosWriteFault;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  wbuf_.clear();
+  return dosOk;
+}
+
+uint16_t DosFile::sync() {
+  if (uint16_t err = flush()) return err;
+  if (uint16_t err = 0; faultHere(DosFileOp::sync, err)) return err;
+  return ::fsync(fd_) == 0 ? dosOk : dosWriteFault;
+}
+
+uint16_t DosFile::lockExclusive() {
+  if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
+  while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return dosAccessDenied;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::tryLockExclusive() {
+  if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return dosLockViolation;
+    if (errno != EINTR) return dosAccessDenied;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::unlock() {
+  if (fd_ < 0) return dosFileNotOpen;
+  return ::flock(fd_, LOCK_UN) == 0 ? dosOk : dosAccessDenied;
+}
+
+uint32_t DosFile::mode() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+uint16_t DosFile::setMode(uint32_t mode) {
+  if (fd_ < 0) return dosFileNotOpen;
+  return ::fchmod(fd_, static_cast<mode_t>(mode)) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
+
+uint16_t DosFile::size(uint64_t& bytes) const {
+  bytes = 0;
+  struct stat st {};
+  if (fd_ < 0) return dosFileNotOpen;
+  if (::fstat(fd_, &st) != 0) return dosErrorFromErrno(errno);
+  bytes = static_cast<uint64_t>(st.st_size);
+  return dosOk;
+}
+
+uint16_t DosFile::truncate(uint64_t bytes) {
+  if (fd_ < 0) return dosFileNotOpen;
+  wbuf_.clear();
+  return ::ftruncate(fd_, static_cast<off_t>(bytes)) == 0 ? dosOk : dosWriteFault;
+}
+
+uint16_t DosFile::close() {
+  if (fd_ < 0) return dosFileNotOpen;
+  uint16_t err = wbuf_.empty() ? dosOk : flush();
+  if (::close(fd_) != 0 && err == dosOk) err = dosWriteFault;
+  if (uint16_t fault = 0; faultHere(DosFileOp::close, fault) && err == dosOk) err = fault;
+  fd_ = -1;
+  wbuf_.clear();
+  rbuf_.clear();
+  rpos_ = 0;
+  return err;
+}
+
+void dosCheck(uint16_t err, std::string_view dosName) {
+  if (err != dosOk) platformRunError(err, dosName);
+}

@@ -1,0 +1,64 @@
+#include "platform/host/clock.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "platform/host/idle.h"
+
+namespace {
+class HostClock : public Clock {
+ public:
+  TimeOfDay timeOfDay() override {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    return TimeOfDay{static_cast<uint16_t>(local.tm_hour), static_cast<uint16_t>(local.tm_min),
+                     static_cast<uint16_t>(local.tm_sec), static_cast<uint16_t>(ms / 10)};
+  }
+  uint64_t monotonicMs() override {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+  }
+};
+
+HostClock hostClock;
+Clock* current = &hostClock;
+}  // namespace
+
+TestClock::TestClock(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  set(hour, minute, second, hundredths);
+}
+
+void TestClock::set(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
+  startOfDayMs_ = ((hour * 60ull + minute) * 60ull + second) * 1000ull + hundredths * 10ull;
+  ms_ = 0;
+}
+
+TimeOfDay TestClock::timeOfDay() {
+  const uint64_t t = (startOfDayMs_ + ms_) % (24ull * 3600 * 1000);
+  return TimeOfDay{static_cast<uint16_t>(t / 3600000), static_cast<uint16_t>(t / 60000 % 60),
+                   static_cast<uint16_t>(t / 1000 % 60), static_cast<uint16_t>(t / 10 % 100)};
+}
+
+Clock& platformClock() { return *current; }
+void platformSetClock(Clock* clock) { current = clock ? clock : &hostClock; }
+TimeOfDay platformTimeOfDay() { return current->timeOfDay(); }
+uint64_t platformHostMs() { return hostClock.monotonicMs(); }
+
+void platformDelay(uint32_t ms) {
+  Clock& clock = platformClock();
+  if (clock.isTestClock()) {
+    platformFlushAll();
+    clock.advance(ms);
+    platformIdle(0);
+    return;
+  }
+  const uint64_t end = clock.monotonicMs() + ms;
+  platformFlushAll();
+  for (uint64_t now = clock.monotonicMs(); now < end; now = clock.monotonicMs()) {
+    platformIdle(static_cast<uint32_t>(end - now));
+  }
+}

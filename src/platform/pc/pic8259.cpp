@@ -1,0 +1,3 @@
+#include "platform/pc/pic8259.h"
+
+// The controller is all inline (pic8259.h); this file keeps its vtable.

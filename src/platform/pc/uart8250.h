@@ -1,0 +1,384 @@
+#pragma once
+// The 8250/16450 UART, register by register, with its line on the far side.
+// Transmission takes one step of the machine: a byte written to the holding
+// register reaches the line at the next tick, which then raises the
+// transmitter interrupt again. The chip takes the line's next byte only
+// when its receive buffer has been read, only while DTR is up, and no
+// faster than its line's rate allows (uart_receive_pace.h).
+#include <cassert>
+#include <cstdint>
+
+#include "platform/lines/line.h"
+#include "platform/pc/pic8259.h"
+#include "platform/pc/port_device.h"
+#include "platform/pc/uart_receive_pace.h"
+#include "platform/lines/uart_registers.h"
+
+// The conditions that can ask for an interrupt.
+struct UartSources {
+  bool lineStatus = false;        // an error or break bit in LSR
+  bool receivedData = false;      // LSR data ready
+  bool transmitterEmpty = false;  // holding register emptied since last identified
+  bool modemStatus = false;       // a delta bit in MSR
+};
+
+// The identification of the highest-ranked source that asks, given the
+// sources that are pending and enabled as IER bits: line status first, then
+// received data, the transmitter and modem status; 01h for none. This is
+// the one place where the chip decides what it reports.
+constexpr uint8_t uartIdentifyAsking(uint8_t asking) {
+  if (asking & uartIerLineStatus) return uartIirLineStatus;
+  if (asking & uartIerReceivedData) return uartIirReceivedData;
+  if (asking & uartIerTransmitterEmpty) return uartIirTransmitterEmpty;
+  if (asking & uartIerModemStatus) return uartIirModemStatus;
+  return uartIirNoInterrupt;
+}
+
+// The interrupt identification register: the highest-priority source that
+// is both pending and enabled in IER, or 01h (none).
+uint8_t uartIdentify(const UartSources& sources, uint8_t ier);
+
+class Uart8250 final : public PortDevice {
+ public:
+  Uart8250(uint16_t base, uint8_t irq, Line* line);
+
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+
+  // One step of the chip against its line: the holding register's byte goes
+  // out, the next received byte comes in when the buffer is free, and the
+  // modem inputs are sampled. Returns whether a byte moved. With no byte to
+  // send, a line that has not changed since the last step (Line::changes),
+  // the receive side as it was and no new hang-up signal, a step would find
+  // what the last one found, and is not taken.
+  bool pump();
+  // The step when all it has to do is send the holding register's byte to
+  // a line that has not changed since the last step (taken as the full step
+  // would take it); false, and nothing done, for any other step.
+  bool stepSendOnly();
+  // Whether a port access needs to pump this chip: it has a byte to send,
+  // or a line that is in use, or it could raise a modem-status interrupt.
+  // Otherwise its line is one nobody has raised DTR on yet (an unused
+  // port's): it takes no bytes, and the chip samples its modem inputs when
+  // MSR or IIR is read and when the platform services the lines. A card
+  // with no cable reads them as all low. Every port access steps the
+  // machine, so this keeps the unused chips out of the busiest path.
+  bool needsStep() const {
+    if (thrFull_) return true;
+    if (!line_) return msrState_ != 0;
+    return line_->active() || ((mcr_ & uartMcrOut2) && (ier_ & uartIerModemStatus));
+  }
+  void setLine(Line* line);
+  // The machine keeps one bit per chip that says whether port accesses must
+  // step it (needsStep), so that the busiest path looks at no other chip;
+  // the chip keeps its bit up to date after every change that can alter
+  // the answer. A second bit says that its next step may have something to
+  // do (stepDue): the chip sets it when it gets a byte to send, when a
+  // register access changes whether it takes input, and when it starts
+  // being stepped; the machine sets it for every stepped chip when a line
+  // changed or a hang-up signal came. A delivery point with no bit set has
+  // no step to take, which is what most of them are. A chip on its own
+  // keeps the bits to itself. The index is the chip's place in the machine
+  // (COM1 = 0).
+  void joinMachine(uint8_t* stepMask, uint8_t* dueMask, IrqWire* wire, uint8_t index) {
+    stepMask_ = stepMask;
+    dueMask_ = dueMask;
+    wire_ = wire;
+    stepBit_ = static_cast<uint8_t>(1u << index);
+    machineIndex_ = static_cast<int8_t>(index);
+    *dueMask_ |= stepBit_;
+    refreshStep();
+  }
+  void refreshStep() {
+    const bool stepped = needsStep();
+    sampleOnRead_ = !stepped && line_ && !line_->active();
+    if (stepped) {
+      // A chip that was left alone may have missed a change of its line.
+      if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
+      *stepMask_ |= stepBit_;
+    } else {
+      *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
+    }
+  }
+  // Whether the step just taken left something for the next one: a byte
+  // to send, or input on the line that the chip would take and has not.
+  bool stepDue() const {
+    return thrFull_ || (line_ && !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_->inputReady());
+  }
+
+  uint16_t base() const { return base_; }
+  Line* line() const { return line_; }
+  uint8_t irq() const { return irq_; }
+  bool interruptOutput() const { return output_; }
+  UartSources sources() const;
+
+  // Register contents without the side effects of reading them.
+  uint8_t ier() const { return ier_; }
+  uint8_t lcr() const { return lcr_; }
+  uint8_t mcr() const { return mcr_; }
+  uint8_t lsr() const;
+  uint8_t msr() const { return static_cast<uint8_t>(msrState_ | msrDelta_); }
+  uint16_t divisor() const { return divisor_; }
+
+  // A line error or break reported by the far side (LSR bits 1-4).
+  void lineError(uint8_t lsrBits);
+
+  // Whether the chip holds back a byte its line has because the pace does
+  // not allow it yet, and in how many nanoseconds it will.
+  bool receiveHeldBack() const { return paceWaiting_; }
+  uint64_t receiveDueInNs(uint64_t nowNs) const { return pace_.untilNext(nowNs); }
+
+ private:
+  // sources() as IER bits, straight from the registers.
+  uint8_t computePendingBits() const {
+    static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
+                  "data ready is bit 0 of both registers");
+    uint8_t bits = lsrBits_ & uartLsrDataReady;
+    if (lsrBits_ & uartLsrErrorMask) bits |= uartIerLineStatus;
+    if (threPending_) bits |= uartIerTransmitterEmpty;
+    if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
+    return bits;
+  }
+  // The same, kept up to date: every access asks, and the sources change
+  // far less often. Whatever changes LSR's data ready or error bits, the
+  // transmitter's pending interrupt or MSR's delta bits calls
+  // notePending() after it (a build with assertions checks that none
+  // forgot).
+  uint8_t pendingBits() const {
+    assert(pending_ == computePendingBits());
+    return pending_;
+  }
+  void notePending() { pending_ = computePendingBits(); }
+  void sampleModemInputs(bool asDelta) {
+    // The line keeps its modem inputs where MSR shows them.
+    const uint8_t state = line_ ? line_->modemInputs() : 0;
+    if (asDelta && state != msrState_) {
+      // Each delta bit sits four places below its input; ring indicator
+      // reports only its trailing edge.
+      const uint8_t changed = state ^ msrState_;
+      const uint8_t edges = static_cast<uint8_t>((changed & (uartMsrCts | uartMsrDsr | uartMsrDcd)) |
+                                                 (changed & msrState_ & uartMsrRi));
+      msrDelta_ |= static_cast<uint8_t>(edges >> 4);
+      notePending();
+    }
+    msrState_ = state;
+  }
+  // Returns whether it found a change.
+  bool sampleIfSkipped();
+  // Register accesses with all their effects, and the step itself.
+  uint8_t readRegister(uint16_t port);
+  void writeRegister(uint16_t port, uint8_t value);
+  bool step();
+  // The part of a step after the holding register: the receive side and
+  // the modem inputs.
+  bool stepLine(bool moved);
+  // Whether a step would see what the last one saw, but for the holding
+  // register (a byte held back by the pace may be due by now).
+  bool lineAsLastSeen() const {
+    const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+    return line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+           platformHangupSignalled() == seenHangup_;
+  }
+  void transmit() {
+    line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+    notePending();
+  }
+  // Whether the pace lets the line's next byte in now (it has one, and the
+  // receive buffer is free); sets paceWaiting_ when it does not.
+  bool receiveDue();
+  void applyFraming();
+  void updateOutput() {
+    // OUT2 gates the chip's interrupt output onto the bus. The chip asks
+    // whenever an enabled source is pending (which one, IIR tells).
+    const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
+    if (level != output_) outputChanged(level);
+  }
+  void outputChanged(bool level) {
+    output_ = level;
+    if (wire_) {
+      wire_->driveChip(stepBit_, level);
+    } else {
+      platformIrqOutputChanged(irq_, machineIndex_, level);
+    }
+  }
+  // The holding register takes a byte to send.
+  void loadHolding(uint8_t value) {
+    thr_ = value;
+    thrFull_ = true;
+    if (threPending_) {
+      threPending_ = false;
+      notePending();
+      updateOutput();
+    }
+  }
+  void setIer(uint8_t value) {
+    const uint8_t old = ier_;
+    ier_ = value & 0x0F;
+    // Enabling the transmitter interrupt with the holding register empty
+    // raises it at once; drivers rely on this to start sending.
+    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_ && !threPending_) {
+      threPending_ = true;
+      notePending();
+    }
+    updateOutput();
+  }
+  // IIR's value; identifying the transmitter interrupt is what clears it.
+  uint8_t identify() {
+    const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
+    if (value == uartIirTransmitterEmpty) {
+      threPending_ = false;
+      notePending();
+      updateOutput();
+    }
+    return value;
+  }
+
+  uint16_t base_;
+  uint8_t irq_;
+  Line* line_;
+  uint8_t rbr_ = 0;
+  uint8_t thr_ = 0;
+  bool thrFull_ = false;
+  bool threPending_ = false;
+  uint8_t ier_ = 0;
+  uint8_t lcr_ = 0;
+  uint8_t mcr_ = 0;
+  uint8_t lsrBits_ = 0;  // data ready and the error bits; THRE is derived
+  uint8_t msrState_ = 0;
+  uint8_t msrDelta_ = 0;
+  uint8_t pending_ = 0;  // pendingBits()
+  uint8_t scratch_ = 0;
+  uint16_t divisor_ = 0;
+  uint16_t appliedDivisor_ = 0;
+  uint8_t appliedLineControl_ = 0;
+  bool output_ = false;
+  uint8_t ownStepMask_ = 0;
+  uint8_t* stepMask_ = &ownStepMask_;
+  uint8_t ownDueMask_ = 0;
+  uint8_t* dueMask_ = &ownDueMask_;
+  uint8_t stepBit_ = 1;
+  int8_t machineIndex_ = -1;
+  IrqWire* wire_ = nullptr;  // the machine's line, once the chip is in it
+  // Its line is not in use and port accesses do not step it: its modem
+  // inputs are sampled when MSR or IIR is read (sampleIfSkipped). Kept by
+  // refreshStep; a line put in use since makes it true for nothing, and
+  // the full read then finds there is nothing to sample.
+  bool sampleOnRead_ = false;
+  // What the last step saw (pump).
+  bool stepSeen_ = false;
+  bool seenTaking_ = false;
+  bool seenHangup_ = false;
+  bool paceWaiting_ = false;  // and whether the pace held a byte back
+  uint32_t seenChanges_ = 0;
+  // Reception's pace, and the framing its character time was worked out
+  // for (after the registers and what every step reads, which stay
+  // together at the front).
+  UartReceivePace pace_;
+  uint16_t paceDivisor_ = 0;
+  uint8_t paceLineControl_ = 0;
+  uint32_t paceFloor_ = 0;
+  bool pacePaced_ = false;
+};
+
+// The common register accesses and the test whether a step has anything to
+// do are inline: the machine makes them on every port access, and most of
+// them are a few comparisons.
+
+inline uint8_t Uart8250::lsr() const {
+  uint8_t value = lsrBits_;
+  // The shift register empties together with the holding register here.
+  if (!thrFull_) value |= uartLsrThrEmpty | uartLsrTransmitterEmpty;
+  return value;
+}
+
+inline uint8_t Uart8250::in(uint16_t port) {
+  // The reads with no side effect to take care of; the others, and the
+  // divisor latch, go the whole way.
+  if (!(lcr_ & uartLcrDlab)) {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case uartRegIer: return ier_;
+      case uartRegIir:
+        // Unless there are modem inputs to sample first (sampleIfSkipped).
+        if (!sampleOnRead_) return identify();
+        break;
+      case uartRegLsr:
+        if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
+        break;
+      case uartRegMsr:
+        if (msrDelta_ == 0 && !sampleOnRead_) return msrState_;
+        break;
+      default: break;
+    }
+  }
+  return readRegister(port);
+}
+
+inline void Uart8250::out(uint16_t port, uint8_t value) {
+  // The holding register and IER, as a driver writes them for every byte;
+  // the others, and the divisor latch, go the whole way.
+  if (!(lcr_ & uartLcrDlab)) {
+    switch (static_cast<uint16_t>(port - base_)) {
+      case uartRegData:
+        loadHolding(value);
+        // A byte to send.
+        *stepMask_ |= stepBit_;
+        *dueMask_ |= stepBit_;
+        return;
+      case uartRegIer: {
+        const uint8_t before = ier_;
+        setIer(value);
+        // Only the modem status interrupt's bit bears on whether port
+        // accesses step the chip (needsStep).
+        if ((before ^ ier_) & uartIerModemStatus) refreshStep();
+        return;
+      }
+      default: break;
+    }
+  }
+  writeRegister(port, value);
+}
+
+inline bool Uart8250::pump() {
+  // A card with no cable and nothing to send has no step to make: its modem
+  // inputs read as all low already, and nothing else changes. Nor does a
+  // step that would see what the last one saw: no byte to send, the
+  // receive side as it was, no change on the line.
+  if (thrFull_) return step();
+  if (!line_) return msrState_ != 0 && step();
+  const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+  // A byte held back by the pace may be due by now, with nothing changed.
+  if (stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+      platformHangupSignalled() == seenHangup_) {
+    return false;
+  }
+  return step();
+}
+
+inline bool Uart8250::sampleIfSkipped() {
+  // Port accesses leave a chip with an unused line alone (needsStep); what
+  // its modem inputs did meanwhile is seen when it is asked.
+  if (!line_ || line_->active() || needsStep()) return false;
+  const uint8_t deltaBefore = msrDelta_;
+  sampleModemInputs(true);
+  return msrDelta_ != deltaBefore;
+}
+
+// The port accesses are inline in pc_hardware.h and call the chip, so the
+// two headers are read together whichever comes first.
+#include "platform/pc/pc_hardware.h"
+
+inline bool Uart8250::stepSendOnly() {
+  if (!thrFull_ || !lineAsLastSeen()) return false;
+  transmit();
+  if (line_->changes() != seenChanges_) {
+    // Sending it changed the line (its buffer went out): the rest of the
+    // step looks at the line as the full step does.
+    stepLine(true);
+    return true;
+  }
+  updateOutput();
+  refreshStep();
+  return true;
+}

@@ -1,0 +1,73 @@
+#include "platform/terminal/keyboard.h"
+
+#include <deque>
+
+#include "platform/host/clock.h"
+#include "platform/host/idle.h"
+#include "platform/host/hangup_signal.h"
+#include "platform/terminal/terminal.h"
+
+namespace {
+std::deque<uint8_t>& queue() {
+  static std::deque<uint8_t> q;
+  return q;
+}
+}  // namespace
+
+namespace {
+bool testKeyboard = false;
+}  // namespace
+
+bool platformKeyboardPresent() { return testKeyboard || !queue().empty() || platformTerminalActive(); }
+void platformSetTestKeyboard(bool present) { testKeyboard = present; }
+
+void platformPushKey(uint8_t code) { queue().push_back(code); }
+
+void platformPushExtendedKey(uint8_t scanCode) {
+  queue().push_back(0);
+  queue().push_back(scanCode);
+}
+
+// Only the queue is looked at: the terminal fills it whenever the door idles
+// or delays, and the key wait idles regularly, so asking stays cheap.
+bool platformKeyPressed() { return !queue().empty(); }
+
+uint8_t platformReadKey() {
+  while (queue().empty()) {
+    // A test clock never brings a key by itself; waiting would hang.
+    if (platformClock().isTestClock() && queue().empty()) platformIdle(0);
+    if (queue().empty()) platformIdle(platformTimeSliceMs * 5);
+  }
+  const uint8_t code = queue().front();
+  queue().pop_front();
+  return code;
+}
+
+void platformClearKeys() { queue().clear(); }
+
+bool platformTakeExtendedKey(uint8_t& scanCode) {
+  auto& q = queue();
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (*it != 0) continue;
+    if (it + 1 == q.end()) return false;
+    scanCode = *(it + 1);
+    q.erase(it, it + 2);
+    return true;
+  }
+  return false;
+}
+
+KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs) {
+  Clock& clock = platformClock();
+  while (queue().empty()) {
+    if (platformHangupSignalled()) return KeyWaitEnd::hangUp;
+    // Keys come only from the sysop's terminal; without one (or once it
+    // closed) nobody can answer.
+    if (!platformKeyboardPresent()) return KeyWaitEnd::noKeyboard;
+    if (deadlineMs != 0 && clock.monotonicMs() >= deadlineMs) return KeyWaitEnd::deadline;
+    platformIdle(clock.isTestClock() ? 0 : platformTimeSliceMs * 5);
+  }
+  code = queue().front();
+  queue().pop_front();
+  return KeyWaitEnd::key;
+}

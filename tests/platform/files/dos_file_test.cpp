@@ -1,0 +1,226 @@
+#include "platform/files/dos_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+namespace {
+std::vector<std::string> readLines(const std::string& name, int count,
+                                   DosFile::LineEnds ends = DosFile::LineEnds::dos) {
+  DosFile f;
+  EXPECT_EQ(f.openRead(name), dosOk);
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    std::string line;
+    EXPECT_EQ(f.readLine(line, ends), dosOk);
+    lines.push_back(line);
+  }
+  return lines;
+}
+}  // namespace
+
+TEST(DosFileTest, TextLinesFollowTheDosRules) {
+  ScratchDir dir;
+  const std::string longLine(300, 'x');
+  dir.write("t.txt", "one\r\ntwo\nstill two\r\r\n" + longLine + "\r\nafter\x1aignored\r\n");
+  const auto lines = readLines("t.txt", 7);
+  EXPECT_EQ(lines[0], "one");
+  EXPECT_EQ(lines[1], "two\nstill two");  // a lone LF does not end a line
+  EXPECT_EQ(lines[2], "");                // CR alone ends a line
+  EXPECT_EQ(lines[3], std::string(255, 'x'));
+  EXPECT_EQ(lines[4], "after");  // Ctrl-Z ends the file
+  EXPECT_EQ(lines[5], "");       // past the end: empty lines
+  EXPECT_EQ(lines[6], "");
+}
+
+TEST(DosFileTest, LinesMayEndInALoneLineFeedWhenAsked) {
+  ScratchDir dir;
+  const std::string longLine(300, 'x');
+  dir.write("t.txt", "one\ntwo\r\n\nthree\rfour\n\r" + longLine + "\nafter\x1aignored\n");
+  const auto lines = readLines("t.txt", 9, DosFile::LineEnds::dosOrUnix);
+  const std::vector<std::string> expected = {"one", "two", "", "three", "four", "", std::string(255, 'x'),
+                                             "after", ""};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(DosFileTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {
+  ScratchDir dir;
+  // The CR sits at the last byte of the first 4096-byte buffer.
+  std::string first(4095, 'a');
+  dir.write("t.txt", first + "\r\nsecond\r\n");
+  const auto lines = readLines("t.txt", 3);
+  EXPECT_EQ(lines[0], std::string(255, 'a'));
+  EXPECT_EQ(lines[1], "second");
+  EXPECT_EQ(lines[2], "");
+}
+
+TEST(DosFileTest, NamesAreFoundWhateverTheirCase) {
+  ScratchDir dir;
+  dir.write("node1/door.sys", "COM1:\r\n");
+  struct Case { const char* dosName; bool found; };
+  const Case cases[] = {
+      {"NODE1\\DOOR.SYS", true},
+      {"node1/Door.Sys", true},
+      {"C:NODE1\\door.sys", true},
+      {"NODE2\\DOOR.SYS", false},
+  };
+  for (const Case& c : cases) {
+    DosFile f;
+    EXPECT_EQ(f.openRead(c.dosName) == dosOk, c.found) << c.dosName;
+  }
+  // An absolute DOS path with a drive letter, upper-cased as the command
+  // line gives it, reaches the directory.
+  std::string upper = dir.path().string() + "/NODE1\\DOOR.SYS";
+  for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  DosFile f;
+  EXPECT_EQ(f.openRead("C:" + upper), dosOk) << upper;
+}
+
+TEST(DosFileTest, ErrorsBecomeDosNumbers) {
+  ScratchDir dir;
+  DosFile f;
+  EXPECT_EQ(f.openRead("missing.txt"), dosFileNotFound);
+  EXPECT_EQ(f.openAppend("missing.txt"), dosFileNotFound);
+  dir.write("ro.txt", "x");
+  ::chmod("ro.txt", 0444);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(f.create("ro.txt"), dosAccessDenied);
+  }
+  dir.write("plain", "x");
+  EXPECT_EQ(f.openRead("plain/inside"), dosPathNotFound);
+}
+
+TEST(DosFileTest, AppendReplacesAnEndingCtrlZ) {
+  ScratchDir dir;
+  dir.write("log.txt", "old\r\n\x1a");
+  DosFile f;
+  ASSERT_EQ(f.openAppend("log.txt"), dosOk);
+  ASSERT_EQ(f.writeLine("new"), dosOk);
+  ASSERT_EQ(f.close(), dosOk);
+  EXPECT_EQ(dir.read("log.txt"), "old\r\nnew\r\n");
+}
+
+TEST(DosFileTest, CreateUsesTheNameAsGivenAndRenameReplaces) {
+  ScratchDir dir;
+  dir.write("WALL.DAT", "old\r\n");
+  DosFile f;
+  ASSERT_EQ(f.create("temp.dat"), dosOk);
+  ASSERT_EQ(f.writeLine("new"), dosOk);
+  ASSERT_EQ(f.sync(), dosOk);
+  ASSERT_EQ(f.close(), dosOk);
+  // The existing file is found case-insensitively and replaced in place.
+  ASSERT_EQ(dosRename("temp.dat", "wall.dat"), dosOk);
+  EXPECT_EQ(dir.read("WALL.DAT"), "new\r\n");
+  EXPECT_FALSE(dir.exists("temp.dat"));
+  EXPECT_FALSE(dir.exists("wall.dat") && !dir.exists("WALL.DAT"));
+}
+
+TEST(DosFileTest, UnhandledErrorEndsWithTheDosNumber) {
+  ScratchDir dir;
+  EXPECT_EXIT(dosCheck(dosFileNotFound, "scrawlmk.dat"), ::testing::ExitedWithCode(2),
+              "Runtime error 2: File not found \\(scrawlmk.dat\\)");
+}
+
+// Where a regular file belongs, a FIFO, a device or a directory is refused
+// at once (a FIFO nobody writes would otherwise hold the open for ever).
+TEST(DosFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero");
+  for (const char* name : {"fifo", "sub", "zero", "/dev/null"}) {
+    DosFile f;
+    EXPECT_EQ(f.openRead(name), dosAccessDenied) << name;
+    EXPECT_EQ(f.openAppend(name), dosAccessDenied) << name;
+  }
+}
+
+// A regular file that never ends its line (a huge sparse file) is read no
+// further than a mebibyte.
+TEST(DosFileTest, AMebibyteWithoutALineEndEndsTheFile) {
+  ScratchDir dir;
+  {
+    std::ofstream f(dir.path() / "huge", std::ios::binary);
+    f << "first\r\n";
+  }
+  std::filesystem::resize_file(dir.path() / "huge", 1ull << 34);  // 16 GiB of zero bytes
+  DosFile f;
+  ASSERT_EQ(f.openRead("huge"), dosOk);
+  std::string line;
+  EXPECT_EQ(f.readLine(line), dosOk);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(f.readLine(line), dosOk);
+  EXPECT_EQ(line, std::string(255, '\0'));
+  EXPECT_TRUE(f.atEof());
+  uint8_t byte = 0;
+  bool got = true;
+  EXPECT_EQ(f.readChar(byte, got), dosOk);
+  EXPECT_FALSE(got);
+}
+
+// A link is followed when the door's user, root or the owner of the
+// directory holding it made it; anyone else's is refused, and so is a
+// chain through one of theirs. Ownership needs root to set up.
+TEST(DosFileTest, LinksAreFollowedOnlyWhenTheirOwnerCouldBeTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
+  ScratchDir dir;
+  constexpr uid_t stranger = 65534;
+  dir.write("real/wall", "x\r\n");
+  const auto link = [&](const char* name, const char* target, uid_t owner) {
+    std::filesystem::create_symlink(target, dir.path() / name);
+    ASSERT_EQ(::lchown((dir.path() / name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  link("mine", "real/wall", 0);
+  link("theirs", "real/wall", stranger);
+  link("chain", "theirs", 0);
+  link("viaDir", "real/../real/wall", 0);
+  // A directory of the stranger's: the stranger's links in it are trusted.
+  std::filesystem::create_directory(dir.path() / "strangers");
+  ASSERT_EQ(::chown((dir.path() / "strangers").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  link("strangers/own", "../real/wall", stranger);
+  struct Case {
+    const char* name;
+    uint16_t error;
+    const char* real;
+  };
+  const Case cases[] = {
+      {"real/wall", dosOk, "real/wall"},       {"mine", dosOk, "real/wall"},
+      {"viaDir", dosOk, "real/wall"},          {"strangers/own", dosOk, "real/wall"},
+      {"theirs", dosAccessDenied, nullptr},    {"chain", dosAccessDenied, nullptr},
+      {"missing", dosFileNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string real, why;
+    EXPECT_EQ(dosTrustedHostPath(c.name, real, why), c.error) << c.name;
+    if (c.real) {
+      EXPECT_TRUE(std::filesystem::equivalent(real, c.real)) << c.name << " -> " << real;
+      EXPECT_FALSE(std::filesystem::is_symlink(real)) << c.name;
+    }
+    if (c.error == dosAccessDenied) {
+      EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
+    }
+  }
+}
+
+// A file is created only where nothing stands under its name: never
+// through a link, never over a stale file.
+TEST(DosFileTest, ExclusiveCreationGoesThroughNoLink) {
+  ScratchDir dir;
+  dir.write("victim", "keep\r\n");
+  std::filesystem::create_symlink("victim", dir.path() / "temp");
+  DosFile f;
+  EXPECT_NE(f.createExclusiveHost("temp"), dosOk);
+  EXPECT_EQ(dir.read("victim"), "keep\r\n");
+  EXPECT_EQ(dosDeleteHost("temp"), dosOk);  // the link goes, not its target
+  EXPECT_EQ(f.createExclusiveHost("temp"), dosOk);
+  EXPECT_EQ(f.close(), dosOk);
+  EXPECT_EQ(dir.read("victim"), "keep\r\n");
+  EXPECT_NE(f.createExclusiveHost("temp"), dosOk);  // a stale file is not reused either
+}

@@ -1,0 +1,153 @@
+#include "platform/lines/line_fd.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "platform/lines/line_memory.h"
+#include "line_test_io.h"
+#include "line_test_signals.h"
+
+namespace {
+class SocketPair : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platformInstallLineSignals();
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  }
+  void TearDown() override {
+    if (fds[1] >= 0) close(fds[1]);
+  }
+  int fds[2] = {-1, -1};
+  LineSignalsGuard signals;
+};
+
+TEST_F(SocketPair, BytesGoBothWaysAndAHangUpIsALostCarrier) {
+  SocketLine line(fds[0]);
+  line.activate();
+  EXPECT_EQ(line.descriptor(), fds[0]);
+  ASSERT_EQ(write(fds[1], "ab\0c", 4), 4);
+  EXPECT_EQ(takeInput(line, 4), std::string("ab\0c", 4));
+
+  for (char c : std::string("out")) line.send(static_cast<uint8_t>(c));
+  EXPECT_EQ(line.outputFd(), fds[0]);  // output waits for the idle loop
+  line.flushOutput();
+  EXPECT_EQ(readSome(fds[1], 3), "out");
+
+  close(fds[1]);
+  fds[1] = -1;
+  line.service();
+  EXPECT_FALSE(line.carrier());
+  EXPECT_EQ(line.inputFd(), -1);  // a dead line no longer wakes the idle loop
+  line.send('x');                 // dropped, and no SIGPIPE
+  line.flushOutput();
+  line.release();
+}
+
+TEST_F(SocketPair, FailedWriteIsALostCarrier) {
+  SocketLine line(fds[0]);
+  line.activate();
+  shutdown(fds[1], SHUT_RD);
+  close(fds[1]);
+  fds[1] = -1;
+  line.send('x');
+  line.flushOutput();
+  EXPECT_FALSE(line.carrier());
+  line.release();
+}
+
+TEST_F(SocketPair, DrainGivesUpAfterItsTimeWhenTheCallerStopsReading) {
+  SocketLine line(fds[0]);
+  line.activate();
+  // Fill the socket so that nothing more fits.
+  const std::string chunk(Line::outputLimit, 'z');
+  for (int i = 0; i < 256 && line.outputEmpty(); ++i) {
+    for (char c : chunk) line.send(static_cast<uint8_t>(c));
+  }
+  ASSERT_FALSE(line.outputEmpty());
+  const auto start = std::chrono::steady_clock::now();
+  line.drain(150);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(140));
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(line.carrier());
+  EXPECT_FALSE(line.clearToSend());  // a full buffer holds CTS low
+  line.release();
+}
+
+TEST_F(SocketPair, ReleaseGivesTheDescriptorItsFlagsBack) {
+  const int other = dup(fds[0]);
+  ASSERT_GE(other, 0);
+  {
+    FdLine line(other, other, false);
+    line.activate();
+    EXPECT_NE(fcntl(other, F_GETFL) & O_NONBLOCK, 0);
+    line.release();
+  }
+  EXPECT_EQ(fcntl(other, F_GETFL) & O_NONBLOCK, 0);
+  close(other);
+  close(fds[0]);
+}
+
+TEST(StdioLineTest, CallerOnStandardInputAndOutput) {
+  int toChild[2];
+  int fromChild[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(fromChild), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(toChild[1]);
+    close(fromChild[0]);
+    platformInstallLineSignals();
+    StdioLine line;
+    line.activate();
+    // Echo in upper case until the caller goes; exit 3 on a lost carrier.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (line.carrier() && std::chrono::steady_clock::now() < end) {
+      line.service();
+      while (line.inputReady()) line.send(static_cast<uint8_t>(toupper(line.takeInput())));
+      line.flushOutput();
+      usleep(1000);
+    }
+    line.release();
+    _exit(line.carrier() ? 1 : 3);
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  ASSERT_EQ(write(toChild[1], "hello", 5), 5);
+  EXPECT_EQ(readSome(fromChild[0], 5), "HELLO");
+  close(toChild[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  close(fromChild[0]);
+}
+
+TEST(LineSignalsTest, HangupAndTerminateAreALostCarrierAndPipeIsIgnored) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
+  platformClearHangupSignal();
+  MemoryLine line;
+  EXPECT_TRUE(line.carrier());
+  raise(SIGPIPE);
+  raise(SIGTERM);
+  EXPECT_TRUE(platformHangupSignalled());
+  EXPECT_FALSE(line.carrier());
+  platformClearHangupSignal();
+  raise(SIGHUP);
+  EXPECT_FALSE(line.carrier());
+  platformClearHangupSignal();
+  EXPECT_TRUE(line.carrier());
+}
+}  // namespace
