@@ -6,8 +6,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/bounded_text.h"
+
+// One EXPORT line: the format's word (upper case, as word values are
+// compared) and the path, the rest of the line as written.
+struct ExportLine {
+  std::string format;
+  std::string path;
+};
 
 struct ControlFields {
   uint8_t& bbsType;
@@ -37,12 +45,19 @@ struct ControlFields {
   // asks for them).
   uint8_t& callerCharset;        // callerCharsetCp437 or callerCharsetUtf8
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
+  std::vector<ExportLine>& exports;  // live copies of the wall, in file order
 };
 
 constexpr uint8_t callerCharsetCp437 = 0;
 constexpr uint8_t callerCharsetUtf8 = 1;
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
+
+// What the sysop's own commands take from the control file (the BBS's name
+// and the exports), without the command line and without stopping at a bad
+// value of another key; false, with the defaults, when neither the control
+// file nor its fallback exists.
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
 
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);

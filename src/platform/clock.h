@@ -2,6 +2,7 @@
 // The clock: time of day and millisecond delays. Tests install a TestClock
 // whose time moves only when they advance it (or when the door delays).
 #include <cstdint>
+#include <string>
 
 struct TimeOfDay {
   uint16_t hour = 0;
@@ -42,6 +43,9 @@ Clock& platformClock();
 void platformSetClock(Clock* clock);
 
 TimeOfDay platformTimeOfDay();
+// The host's date and time for people to read, in its local time zone:
+// "2026-12-22 08:15 UTC".
+std::string platformDateTimeText();
 
 // Waits the given milliseconds. Output waiting on a line is flushed first,
 // the sysop's screen is brought up to date, and input arriving meanwhile is

@@ -1,7 +1,10 @@
 #include "wall/wall_file.h"
 
+#include "door/session.h"
+#include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
+#include "wall/export_wall.h"
 
 namespace {
 DosFile wallReader;
@@ -92,8 +95,7 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines) {
   return lines;
 }
 
-void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
-                  std::string_view typedLine) {
+void changeWallFile(const WallChange& change) {
   // The log is never replaced, so its lock is the same file for every node.
   DosFile log;
   dosCheck(log.openAppend(wallLogName), wallLogName);
@@ -112,24 +114,54 @@ void saveWallLine(std::string_view first, std::string_view last, char colorChar,
     platformRunError(err, fileName);
   };
   uint16_t err = dosOk;
-  for (const std::string& l : wallLogEntryFor(first, last, typedLine)) {
+  for (const std::string& l : change.logEntry) {
     if (err == dosOk) err = log.writeLine(l);
   }
-  if (err == dosOk) err = log.sync();
+  if (err == dosOk && !change.logEntry.empty()) err = log.sync();
   failed(err, wallLogName);
 
   CurrentWall wall;
   failed(readWholeWall(wall), wallFileName);
-  wall.lines.push_back(wallLineFor(first, last, colorChar, wallText));
+  change.change(wall.lines);
   // No other node is inside a save now, so a temporary file that exists was
   // left by a save that was killed; it may even be read-only (it takes the
   // wall's permissions), and creating over it would then fail every save.
   if (const uint16_t stale = dosDelete(wallTempName); stale != dosFileNotFound) failed(stale, wallTempName);
-  failed(writeTempWall(trimmedWall(std::move(wall.lines)), wall.mode), wallTempName);
+  failed(writeTempWall(wall.lines, wall.mode), wallTempName);
   // The wall goes from its old version to the new one in one step.
   if (const uint16_t renamed = dosRename(wallTempName, wallFileName); renamed != dosOk) {
     dosDelete(wallTempName);
     failed(renamed, wallFileName);
   }
+  if (change.replaced) change.replaced(wall.lines);
   dosCheck(log.close(), wallLogName);  // closing releases the lock
+}
+
+void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
+                  std::string_view typedLine) {
+  const std::string line = wallLineFor(first, last, colorChar, wallText);
+  changeWallFile(WallChange{
+      wallLogEntryFor(first, last, typedLine),
+      [&](std::vector<std::string>& lines) {
+        lines.push_back(line);
+        lines = trimmedWall(std::move(lines));
+      },
+      [](const std::vector<std::string>& newWall) {
+        writeWallExports(door.exports, newWall, WallPage{door.bbsName.str(), platformDateTimeText()},
+                         door.nodeNumber);
+      }});
+}
+
+std::vector<std::string> visibleWall(std::vector<std::string> lines) {
+  lines.resize(wallLines);
+  return lines;
+}
+
+std::vector<std::string> wallWithout(std::vector<std::string> lines, int n) {
+  lines = visibleWall(std::move(lines));
+  if (n >= 1 && n <= wallLines) {
+    lines.erase(lines.begin() + (n - 1));
+    lines.insert(lines.begin(), std::string());
+  }
+  return lines;
 }

@@ -3,6 +3,7 @@
 // ("scrawlmk.log", three lines per saved line). Several nodes share them: a
 // save is one transaction under an exclusive lock on the log, and the wall
 // is replaced in one step, so every reader sees a whole wall.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,26 @@ std::vector<std::string> wallLogEntryFor(std::string_view first, std::string_vie
 // there are fewer.
 std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 
-// A whole save: log entry, then the new wall, under the lock.
+// One change of the wall, as a transaction under the exclusive lock on the
+// log: the log entry (if any) is appended first, then change turns the
+// current wall's lines into the new wall, which is written to
+// "tempfile.dat", made durable and renamed over the wall. replaced runs
+// after the rename, still under the lock, so that what it derives from the
+// new wall (the live exports) is never overtaken by an older wall.
+struct WallChange {
+  std::vector<std::string> logEntry;
+  std::function<void(std::vector<std::string>& lines)> change;
+  std::function<void(const std::vector<std::string>& newWall)> replaced;
+};
+void changeWallFile(const WallChange& change);
+
+// A whole save: log entry, then the new wall, under the lock; then the
+// session's live exports.
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
                   std::string_view typedLine);
+
+// The wall as callers see it: its first 13 lines, empty ones past its end.
+std::vector<std::string> visibleWall(std::vector<std::string> lines);
+// Takes line n (1 is the top line) off what callers see; an empty line
+// comes in at the top, so the wall keeps 13 lines.
+std::vector<std::string> wallWithout(std::vector<std::string> lines, int n);

@@ -1,0 +1,8 @@
+#pragma once
+// One line for the sysop on standard error ("scrawlmark: node N: ..."),
+// where BBS software that runs its doors headless collects what they say.
+// Writing never waits: a line that a full pipe or a stalled terminal will
+// not take at once is dropped.
+#include <string_view>
+
+void platformSysopReport(int nodeNumber, std::string_view message);
