@@ -6,7 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
-#include "platform/sysop_report.h"
+#include "platform/sysop_line.h"
 #include "wall/color_writer.h"
 #include "wall/wall_file.h"
 
@@ -257,6 +257,6 @@ void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<
     } else {
       problem = writeExport(target.path, exportWallLines(format, lines, page));
     }
-    if (!problem.empty()) platformSysopReport(nodeNumber, "export of the wall to " + target.path + " failed: " + problem);
+    if (!problem.empty()) platformSysopLine(nodeNumber, "export of the wall to " + target.path + " failed: " + problem);
   }
 }

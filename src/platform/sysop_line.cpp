@@ -1,4 +1,4 @@
-#include "platform/sysop_report.h"
+#include "platform/sysop_line.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-void platformSysopReport(int nodeNumber, std::string_view message) {
+void platformSysopLine(int nodeNumber, std::string_view message) {
   const std::string line = "scrawlmark: node " + std::to_string(nodeNumber) + ": " + std::string(message) + "\n";
   // A pipe that polls writable has room for PIPE_BUF bytes, which one
   // short line fits in whole.

@@ -5,4 +5,4 @@
 // not take at once is dropped.
 #include <string_view>
 
-void platformSysopReport(int nodeNumber, std::string_view message);
+void platformSysopLine(int nodeNumber, std::string_view message);
