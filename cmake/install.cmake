@@ -38,9 +38,13 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
-# The run-time libraries come from the program itself (dpkg-shlibdeps);
-# ncursesw and libtelnet are named as well, so the package says what it
-# needs even where that tool is missing.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtelnet2")
+# The run-time libraries and their versions come from the program itself
+# (dpkg-shlibdeps, in dpkg-dev); where that tool is missing the package
+# still names the two libraries it cannot run without.
+find_program(SCRAWLMARK_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(SCRAWLMARK_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtelnet2, libstdc++6")
+endif()
 include(CPack)

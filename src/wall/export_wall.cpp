@@ -157,11 +157,12 @@ std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
       "body { background: #000000; color: #aaaaaa; margin: min(2em, 2vw);"
       " font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace; }\n"
       "h1 { color: #ffffff; font-size: min(1.5em, 5vw); margin: 0 0 0.5em 0; }\n"
-      ".made { font-size: min(0.9em, 3vw); margin: 0.5em 0 0 0; }\n"
+      ".made { font-size: min(0.9em, 3vw); margin: 0 0 0.5em 0; }\n"
       ".wall { display: inline-block; background: #000000; color: #aaaaaa; padding: 1ch;"
       " font-size: min(16px, 1.9vw); line-height: 1.2; white-space: pre; width: 80ch; overflow: hidden; }\n";
   for (int c = 0; c < 16; ++c) out += ".c" + std::to_string(c) + " { color: " + pcRgb[c] + "; }\n";
-  out += "</style>\n</head>\n<body>\n<h1>" + bbs + "</h1>\n<div class=\"wall\">";
+  out += "</style>\n</head>\n<body>\n<h1>" + bbs + "</h1>\n<p class=\"made\">Made " + htmlEscaped(page.madeAt) +
+         "</p>\n<div class=\"wall\">";
   for (const WallLine& line : lines) {
     out += "<div class=\"line\">";
     for (const Run& r : line) {
@@ -169,7 +170,7 @@ std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
     }
     out += "&#8203;</div>";
   }
-  out += "</div>\n<p class=\"made\">Made " + htmlEscaped(page.madeAt) + "</p>\n</body>\n</html>\n";
+  out += "</div>\n</body>\n</html>\n";
   return out;
 }
 
