@@ -18,7 +18,8 @@ the wall and the exported page over and over. Then:
   it: nothing saved is lost;
 - every wall and every page the reader saw was whole;
 - the exported text and page are those of the final wall (no node and no
-  removal left an older wall on the page), and no temporary file is left."""
+  removal left an older wall on the page), and follow one more removal;
+  no temporary file is left."""
 import argparse
 import html
 import os
@@ -183,6 +184,12 @@ def main():
         for line in final.stdout.decode().split("\n")[:13]:
             if line not in shown:
                 raise AssertionError("the page lacks the final wall's line %r" % line)
+        # One more removal on its own: the exports follow it too.
+        subprocess.run([binary, "--wall-remove", "13"], cwd=door_dir, capture_output=True, check=True)
+        after = subprocess.run([binary, "--export-wall", "text"], cwd=door_dir, capture_output=True, check=True)
+        with open(os.path.join(door_dir, "wall.txt"), "rb") as f:
+            if f.read() != after.stdout or after.stdout == final.stdout or not after.stdout.startswith(b"\n"):
+                raise AssertionError("the export did not follow the last removal")
         files_after = sorted(os.listdir(door_dir))
         if files_after != sorted(files_before + ["wall.txt"]) or os.listdir(os.path.join(door_dir, "www")) != [
                 "wall.html"]:
