@@ -101,15 +101,16 @@ int wallRemoveOption(int argc, char** argv) {
   if (n < 1 || n > wallLines) return usageError("--wall-remove takes a line number from 1 to 13");
   const SysopSettings settings = sysopSettings();
   std::string removed;
-  changeWallFile(WallChange{
-      {},
-      [&](std::vector<std::string>& lines) {
-        removed = visibleWall(lines)[n - 1];
-        lines = wallWithout(std::move(lines), n);
-      },
-      [&](const std::vector<std::string>& newWall) {
-        writeWallExports(settings.exports, newWall, WallPage{settings.bbsName.str(), platformDateTimeText()}, 0);
-      }});
+  changeWall(WallChange{.change =
+                            [&](std::vector<std::string>& lines) {
+                              removed = visibleWall(lines)[n - 1];
+                              lines = wallWithout(std::move(lines), n);
+                            },
+                        .replaced =
+                            [&](const std::vector<std::string>& newWall) {
+                              writeWallExports(settings.exports, newWall,
+                                               WallPage{settings.bbsName.str(), platformDateTimeText()}, 0);
+                            }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;
 }

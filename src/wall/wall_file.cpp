@@ -95,7 +95,7 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines) {
   return lines;
 }
 
-void changeWallFile(const WallChange& change) {
+void changeWall(const WallChange& what) {
   // The log is never replaced, so its lock is the same file for every node.
   DosFile log;
   dosCheck(log.openAppend(wallLogName), wallLogName);
@@ -114,15 +114,15 @@ void changeWallFile(const WallChange& change) {
     platformRunError(err, fileName);
   };
   uint16_t err = dosOk;
-  for (const std::string& l : change.logEntry) {
+  for (const std::string& l : what.logEntry) {
     if (err == dosOk) err = log.writeLine(l);
   }
-  if (err == dosOk && !change.logEntry.empty()) err = log.sync();
+  if (err == dosOk && !what.logEntry.empty()) err = log.sync();
   failed(err, wallLogName);
 
   CurrentWall wall;
   failed(readWholeWall(wall), wallFileName);
-  change.change(wall.lines);
+  if (what.change) what.change(wall.lines);
   // No other node is inside a save now, so a temporary file that exists was
   // left by a save that was killed; it may even be read-only (it takes the
   // wall's permissions), and creating over it would then fail every save.
@@ -133,23 +133,25 @@ void changeWallFile(const WallChange& change) {
     dosDelete(wallTempName);
     failed(renamed, wallFileName);
   }
-  if (change.replaced) change.replaced(wall.lines);
+  if (what.replaced) what.replaced(wall.lines);
   dosCheck(log.close(), wallLogName);  // closing releases the lock
 }
 
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
-                  std::string_view typedLine) {
+                  std::string_view typedLine, void (*waitingForLock)()) {
   const std::string line = wallLineFor(first, last, colorChar, wallText);
-  changeWallFile(WallChange{
-      wallLogEntryFor(first, last, typedLine),
-      [&](std::vector<std::string>& lines) {
-        lines.push_back(line);
-        lines = trimmedWall(std::move(lines));
-      },
-      [](const std::vector<std::string>& newWall) {
-        writeWallExports(door.exports, newWall, WallPage{door.bbsName.str(), platformDateTimeText()},
-                         door.nodeNumber);
-      }});
+  changeWall(WallChange{.logEntry = wallLogEntryFor(first, last, typedLine),
+                        .change =
+                            [&](std::vector<std::string>& lines) {
+                              lines.push_back(line);
+                              lines = trimmedWall(std::move(lines));
+                            },
+                        .waiting = waitingForLock,
+                        .replaced =
+                            [](const std::vector<std::string>& newWall) {
+                              writeWallExports(door.exports, newWall,
+                                               WallPage{door.bbsName.str(), platformDateTimeText()}, door.nodeNumber);
+                            }});
 }
 
 std::vector<std::string> visibleWall(std::vector<std::string> lines) {

@@ -29,22 +29,23 @@ std::vector<std::string> wallLogEntryFor(std::string_view first, std::string_vie
 std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 
 // One change of the wall, as a transaction under the exclusive lock on the
-// log: the log entry (if any) is appended first, then change turns the
-// current wall's lines into the new wall, which is written to
+// log: the log entry (when there is one) is appended first, then change
+// turns the current wall's lines into the new wall, which is written to
 // "tempfile.dat", made durable and renamed over the wall. replaced runs
 // after the rename, still under the lock, so that what it derives from the
 // new wall (the live exports) is never overtaken by an older wall.
 struct WallChange {
-  std::vector<std::string> logEntry;
-  std::function<void(std::vector<std::string>& lines)> change;
-  std::function<void(const std::vector<std::string>& newWall)> replaced;
+  std::vector<std::string> logEntry{};
+  std::function<void(std::vector<std::string>& lines)> change{};
+  void (*waiting)() = nullptr;  // runs while the lock is held elsewhere
+  std::function<void(const std::vector<std::string>& newWall)> replaced{};
 };
-void changeWallFile(const WallChange& change);
+void changeWall(const WallChange& what);
 
 // A whole save: log entry, then the new wall, under the lock; then the
 // session's live exports.
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
-                  std::string_view typedLine);
+                  std::string_view typedLine, void (*waitingForLock)() = nullptr);
 
 // The wall as callers see it: its first 13 lines, empty ones past its end.
 std::vector<std::string> visibleWall(std::vector<std::string> lines);

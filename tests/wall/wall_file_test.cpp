@@ -191,9 +191,8 @@ TEST_F(WallFileTest, ARemovalReplacesTheWallUnderTheLockAndLeavesTheLog) {
   dir.write("scrawlmk.dat", wallOf(1, 13));
   dir.write("scrawlmk.log", dosLines({"ANN B", "a line", ""}));
   std::vector<std::string> seen;
-  changeWallFile(WallChange{{},
-                            [](std::vector<std::string>& lines) { lines = wallWithout(std::move(lines), 3); },
-                            [&](const std::vector<std::string>& newWall) { seen = newWall; }});
+  changeWall(WallChange{.change = [](std::vector<std::string>& lines) { lines = wallWithout(std::move(lines), 3); },
+                        .replaced = [&](const std::vector<std::string>& newWall) { seen = newWall; }});
   const std::vector<std::string> wall = splitDos(dir.read("scrawlmk.dat"));
   ASSERT_EQ(wall.size(), 13u);
   EXPECT_EQ(wall[0], "");
