@@ -121,8 +121,10 @@ TEST_F(LiveExportTest, ATargetThatCannotBeWrittenIsReportedAndTheOthersStillAre)
   // written through; the export replaces the link's name, not its target.
   dir.write("secret", "keep");
   std::filesystem::create_symlink(dir.path() / "secret", dir.path() / ".link.txt.tmp");
-  const std::string err =
-      exported({{"HTML", "fifo.html"}, {"PDF", "wall.pdf"}, {"HTML", "missing/wall.html"}, {"TEXT", "link.txt"}});
+  // A link at the page's own place is not replaced or written through.
+  std::filesystem::create_symlink(dir.path() / "secret", dir.path() / "page.txt");
+  const std::string err = exported({{"HTML", "fifo.html"}, {"PDF", "wall.pdf"}, {"HTML", "missing/wall.html"},
+                                    {"TEXT", "link.txt"}, {"TEXT", "page.txt"}});
   EXPECT_NE(err.find("scrawlmark: node 3: export of the wall to fifo.html failed: not a regular file"),
             std::string::npos)
       << err;
@@ -130,7 +132,9 @@ TEST_F(LiveExportTest, ATargetThatCannotBeWrittenIsReportedAndTheOthersStillAre)
             std::string::npos)
       << err;
   EXPECT_NE(err.find("export of the wall to missing/wall.html failed: "), std::string::npos) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+  EXPECT_NE(err.find("export of the wall to page.txt failed: not a regular file"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 4) << err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "page.txt"));
   EXPECT_EQ(dir.read("secret"), "keep");
   EXPECT_EQ(dir.read("link.txt"), exportWallLines(WallExportFormat::text, wall(), page));
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo.html"));
