@@ -50,6 +50,20 @@ INACTIVITY 0
 ; terminals (most Linux and macOS terminals, modern telnet and SSH clients).
 CHARSET CP437
 ;CHARSET UTF8
+; AUTO asks the caller's terminal at the start of each call whether it shows
+; UTF-8 (a terminal that does not answer gets CP437).
+;CHARSET AUTO
+;
+; Callers may write accented Latin letters (French, German, Spanish, Nordic
+; ...) on the wall; without this line every character beyond ASCII is saved
+; as ".".
+;LETTERS
+;
+; Every reason the door gives for stopping (ERROR: lines, run-time errors,
+; hang-ups, the time limit, a failed export ...) also goes to standard error;
+; this file gets the same lines with the date and time. The rest of the line
+; is the file's name.
+;ERRORLOG /home/bbs/logs/scrawlmark.log
 ;
 ; The sysop's status line on row 25, and the time-limit check: ON or OFF.
 STATUS ON

@@ -1,8 +1,8 @@
-; Scrawlmark control file.
-; A line whose first or second character is a semicolon is a comment.
+; Scrawlmark control file: every setting the door knows, each explained.
+; A line whose first or second character is a semicolon is a comment; the
+; settings that would change how the demo behaves stand commented out.
 ; Keys and word values may be written in any case; names keep their case.
-; Lines end in CR LF (a file saved with Unix line ends reads as one line:
-; convert it with unix2dos or save it in DOS format).
+; Lines may end in CR LF or, as a Linux editor saves them, in LF alone.
 ;
 ; The sysop's name, the default user of a local log-on.
 SYSOPFIRST Orlan
@@ -15,7 +15,9 @@ BBSNAME The Lamplight Den BBS
 ;   LOCAL (no drop file: ask for a name at the keyboard), DOORSYS or WC30
 ;   (DOOR.SYS), QUICK or RBBS (DORINFOn.DEF), PCB12, PCB14, PCB15
 ;   (PCBOARD.SYS), PHOENIX (INFO.BBS), CALLINFO (CALLINFO.BBS), WWIV
-;   (CHAIN.TXT), SPITFIRE (SFDOORS.DAT), 2AM (JUMPER.DAT), TRIBBS (TRIBBS.SYS).
+;   (CHAIN.TXT), SPITFIRE (SFDOORS.DAT), 2AM (JUMPER.DAT), TRIBBS (TRIBBS.SYS),
+;   DOOR32 (DOOR32.SYS, as today's BBS software writes it for native doors:
+;   the caller on standard input and output, or on a socket the BBS hands on).
 BBSTYPE LOCAL
 ;
 ; The sysop's status line on row 25 (and the time limit): ON or OFF.
@@ -27,11 +29,34 @@ STATBACK 1
 ; Most minutes a caller may spend in the door.
 MAXTIME 60
 ;
+; Minutes without a key before the door ends (a warning comes a minute
+; before); 0 never.
+;INACTIVITY 10
+;
 ; The local screen: COLOR, or MONO to leave its colours alone.
 COLOR
+;MONO
 ;
 ; DORINFOn.DEF graphics codes count one higher (RBBS-style files).
 ;COLOR1
+;
+; The caller's character set: CP437 as classic BBS terminals show it, UTF8
+; for today's terminals (the frames and letters are sent as UTF-8), or AUTO
+; to ask each caller's terminal at start-up. SCRAWLMARK_CHARSET in the
+; environment, set by the BBS for one call, wins over this line.
+CHARSET CP437
+;CHARSET UTF8
+;CHARSET AUTO
+;
+; Callers may write accented Latin letters (French, German, Spanish,
+; Nordic ...) on the wall; without this line every character beyond
+; ASCII is saved as ".".
+;LETTERS
+;
+; Every reason the door gives for stopping (ERROR: lines, run-time errors,
+; hang-ups, the time limit ...) also goes to standard error; this file gets
+; the same lines with the date and time. The rest of the line is the name.
+;ERRORLOG /home/bbs/logs/scrawlmark.log
 ;
 ; The serial port, when the drop file does not give it (1-4 for COM1-COM4).
 ;COMPORT 1
@@ -50,3 +75,9 @@ PORT4 2E8 3
 ;
 ; Pause code text.
 PAUSECODE @PAUSE@
+;
+; A live copy of the wall: after every save and every --wall-remove the door
+; writes the wall in a format (html, ansi, ansi-utf8, text or json) to the
+; path (the rest of the line, relative to this directory or absolute),
+; replacing the file in one step. One line per copy; any number of lines.
+;EXPORT html /var/www/html/wall.html

@@ -8,8 +8,10 @@
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/environment.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/arguments.h"
@@ -19,6 +21,7 @@
 #include "platform/line_config.h"
 #include "platform/multitasker_bios.h"
 #include "platform/program_end.h"
+#include "platform/sysop_report.h"
 #include "platform/terminal.h"
 #include "platform/video_bios.h"
 #include "wall/door_directory.h"
@@ -109,7 +112,7 @@ int wallRemoveOption(int argc, char** argv) {
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
                               writeWallExports(settings.exports, newWall,
-                                               WallPage{settings.bbsName.str(), platformDateTimeText()}, 0);
+                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;
@@ -137,8 +140,10 @@ int handleOwnOptions(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platformGuardStandardDescriptors();
   if (const int code = handleOwnOptions(argc, argv); code >= 0) platformHalt(code);
   platformSetArguments(argc, argv);
+  platformSetReportNodeSource(doorReportNode);
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
@@ -146,6 +151,9 @@ int main(int argc, char** argv) {
   platformMultitaskerInstall();
   const std::string lineError = platformLinesConfigure();
   if (!lineError.empty()) {
+    // Only the node is wanted, for the report that names it.
+    ControlFields fields = doorControlFields();
+    parseCommandLine(fields);
     configError(lineError);
     platformHalt(0);
   }

@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
+#include "platform/sysop_report.h"
 
 namespace {
 constexpr std::size_t maxWord = 80;
@@ -66,13 +67,7 @@ void setPort(ControlFields& f, const KeyLine& k) {
 // The caller's character set: CP437 as the PC sends it, or UTF-8 for
 // today's terminals.
 void setCharset(ControlFields& f, const KeyLine& k) {
-  if (k.value == "CP437") {
-    f.callerCharset = callerCharsetCp437;
-  } else if (k.value == "UTF8" || k.value == "UTF-8") {
-    f.callerCharset = callerCharsetUtf8;
-  } else {
-    invalidParameter();
-  }
+  if (!charsetFromWord(k.value, f.callerCharset)) invalidParameter();
 }
 
 // EXPORT FORMAT PATH adds one live copy of the wall. Unlike the other keys
@@ -115,6 +110,9 @@ constexpr KeyRule keyRules[] = {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
     {"EXPORT", addExport},
+    // Set at once, so that an error on a later line reaches the log too.
+    {"LETTERS", [](ControlFields& f, const KeyLine&) { f.keepLetters = 1; }},
+    {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
 };
 
 void setControlDefaults(ControlFields& f) {
@@ -134,6 +132,8 @@ void setControlDefaults(ControlFields& f) {
   f.callerCharset = callerCharsetCp437;
   f.inactivityMinutes = 0;
   f.exports.clear();
+  f.keepLetters = 0;
+  platformSetErrorLog({});
 }
 
 void applyControlLine(ControlFields& f, std::string_view line) {
@@ -169,6 +169,12 @@ void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k) {
 void addExport(ControlFields& f, const KeyLine& k) { addExportTo(f.exports, k); }
 }  // namespace
 
+std::vector<std::string_view> controlFileKeys() {
+  std::vector<std::string_view> keys;
+  for (const KeyRule& rule : keyRules) keys.push_back(rule.key);
+  return keys;
+}
+
 void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   setControlDefaults(f);
   const CommandLineOptions options = parseCommandLine(f);
@@ -185,7 +191,8 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   }
   while (!file.atEof()) {
     std::string line;
-    dosCheck(file.readLine(line), openedName);
+    // A control file saved with a Linux editor has LF line ends.
+    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
     applyControlLine(f, line);
   }
   dosCheck(file.close(), openedName);
@@ -205,15 +212,32 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
   }
   while (!file.atEof()) {
     std::string line;
-    dosCheck(file.readLine(line), openedName);
+    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
     if (countWords(line) == 0) continue;
     const std::string key = getWord(line, 1);
     const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
     if (key == "BBSNAME") bbsName = k.text;
     if (key == "EXPORT") addExportTo(exports, k);
+    if (key == "ERRORLOG") platformSetErrorLog(k.text);
   }
   file.close();
   return true;
+}
+
+bool charsetFromWord(std::string_view word, uint8_t& charset) {
+  struct Entry { std::string_view word; uint8_t charset; };
+  static constexpr Entry words[] = {
+      {"CP437", callerCharsetCp437}, {"UTF8", callerCharsetUtf8}, {"UTF-8", callerCharsetUtf8},
+      {"AUTO", callerCharsetAuto},
+  };
+  const std::string upper = upperString(word);
+  for (const Entry& e : words) {
+    if (e.word == upper) {
+      charset = e.charset;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::string getWord(std::string_view line, int n) {
@@ -244,6 +268,7 @@ void configError(std::string_view message) {
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
+  platformSysopReport("ERROR: " + std::string(message));
   platformDelay(errorPauseMs);
 }
 

@@ -43,21 +43,30 @@ struct ControlFields {
   uint8_t& localRipRequest;
   // Settings of our own for today's callers (off unless the control file
   // asks for them).
-  uint8_t& callerCharset;        // callerCharsetCp437 or callerCharsetUtf8
+  uint8_t& callerCharset;        // callerCharsetCp437, callerCharsetUtf8 or callerCharsetAuto
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
   std::vector<ExportLine>& exports;  // live copies of the wall, in file order
+  uint8_t& keepLetters;          // 1: accented Latin letters stay in typed lines
 };
 
 constexpr uint8_t callerCharsetCp437 = 0;
 constexpr uint8_t callerCharsetUtf8 = 1;
+// Asked of the caller's terminal at start-up.
+constexpr uint8_t callerCharsetAuto = 2;
+
+// The character set a word names (CP437, UTF8 or UTF-8, AUTO; any case);
+// false for any other word.
+bool charsetFromWord(std::string_view word, uint8_t& charset);
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
 
 // What the sysop's own commands take from the control file (the BBS's name
-// and the exports), without the command line and without stopping at a bad
-// value of another key; false, with the defaults, when neither the control
-// file nor its fallback exists.
+// and the exports; the error log is set up for their reports), without the
+// command line and without stopping at a bad value of another key; false,
+// with the defaults, when neither the control file nor its fallback exists.
 bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
+// Every key the control file knows, in the order they are compared.
+std::vector<std::string_view> controlFileKeys();
 
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);

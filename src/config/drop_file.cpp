@@ -136,7 +136,8 @@ DropTextFile::DropTextFile(std::string dosName, std::string_view errorMessage) :
 std::string DropTextFile::line(int n) {
   std::string text;
   while (lastLine_ < n) {
-    dosCheck(file_.readLine(text), name_);
+    // BBS software on Linux may write its drop files with LF line ends.
+    dosCheck(file_.readLine(text, DosFile::LineEnds::dosOrUnix), name_);
     ++lastLine_;
   }
   return text;

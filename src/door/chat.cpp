@@ -55,6 +55,8 @@ void doorChat() {
   uint8_t c = 0;
   do {
     doorGetKey(c);
+    // DEL is the Backspace key of today's terminals.
+    if (c == 127) c = 8;
     if (door.lastKeyRemote != lastSide) {
       doorSetFore(door.lastKeyRemote ? callerColor : sysopColor);
       lastSide = door.lastKeyRemote;

@@ -10,6 +10,7 @@
 #include "door/session.h"
 #include "comm/port_layer.h"
 #include "platform/clock.h"
+#include "platform/line_config.h"
 #include "platform/registers.h"
 
 namespace {
@@ -115,4 +116,25 @@ bool doorDetectRip() {
   }
   doorWriteLn();
   return rip;
+}
+
+bool doorDetectUtf8() {
+  if (door.localMode) return false;
+  // From column 1, "é" in UTF-8 leaves the cursor in column 2 on a UTF-8
+  // terminal and in column 3 on one that draws each byte.
+  platformWatchCursorReport(door.comPort);
+  doorSendRemote("\r\xC3\xA9\x1b[6n");
+  constexpr uint32_t stepMs = 10;
+  uint16_t row = 0;
+  uint16_t column = 0;
+  bool answered = false;
+  for (uint32_t waited = 0; !answered && waited < utf8AnswerLimitMs; waited += stepMs) {
+    if (!comCarrier()) doorCarrierLost();
+    platformDelay(stepMs);
+    answered = platformCursorReport(door.comPort, row, column);
+  }
+  platformEndCursorReportWait(door.comPort);
+  // The test character goes again, on every kind of terminal.
+  doorSendRemote("\r  \r");
+  return answered && column == 2;
 }

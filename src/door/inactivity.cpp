@@ -1,8 +1,11 @@
 #include "door/inactivity.h"
 
+#include <string>
+
 #include "console/video_adapter.h"
 #include "door/color.h"
 #include "door/output.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -52,6 +55,8 @@ void doorCheckInactivity() {
   if (idle >= door.inactivityMinutes * 60000ull) {
     showNormalCursor();
     doorWriteLn();
+    doorReportEnd("Inactivity limit of " + std::to_string(door.inactivityMinutes) +
+                  " minutes reached, returning to BBS.");
     platformHalt(0);
   }
   if (!warned && idle >= warningAfterMs(door.inactivityMinutes)) {

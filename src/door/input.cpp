@@ -4,6 +4,7 @@
 #include "door/environment.h"
 #include "door/inactivity.h"
 #include "door/output.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
@@ -44,6 +45,7 @@ void doorWaitKey(uint8_t& key) {
       // A local session has no carrier to lose, but its terminal can close
       // (SIGHUP) or the system can ask it to stop (SIGTERM): it ends the
       // same way, at a wait and never in the middle of a save.
+      doorReportEnd("Hang-up or stop signal, returning to BBS.");
       platformHalt(0);
     }
     if (platformKeyPressed()) doorReadLocalKey(working);
@@ -81,9 +83,19 @@ void doorGetKey(uint8_t& key) {
   } while (key == 1 || key == 14);
 }
 
+bool doorIsLatinLetter(uint8_t key) {
+  // Code page 437's accented Latin letters (and the signs among them) sit
+  // together from 80h to A5h; the sharp s stands among the Greek letters.
+  return (key >= 0x80 && key <= 0xA5) || key == 0xE1;
+}
+
 void doorGetTextKey(uint8_t& key) {
   doorGetKey(key);
-  const bool text = key == 8 || key == 9 || key == 13 || (key >= 32 && key <= 126);
+  // Today's terminals send DEL for the Backspace key; nobody means to type
+  // a DEL into a line.
+  if (key == 127) key = 8;
+  const bool text = key == 8 || key == 9 || key == 13 || (key >= 32 && key <= 126) ||
+                    (door.keepLetters && doorIsLatinLetter(key));
   if (!text) key = '.';
 }
 

@@ -5,6 +5,7 @@
 #include "comm/port_layer.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
@@ -61,6 +62,7 @@ void doorCarrierLost() {
   screen.lineEnd();
   screen.write("Carrier Dropped, returning to BBS.");
   screen.lineEnd();
+  doorReportEnd("Carrier Dropped, returning to BBS.");
   platformHalt(0);
 }
 

@@ -44,6 +44,7 @@ struct DoorSession {
   uint8_t callerCharset = 0;
   uint16_t inactivityMinutes = 0;
   std::vector<ExportLine> exports;
+  uint8_t keepLetters = 0;
 
   // Process-wide state that start-up sets.
   Text<60> programName;

@@ -18,12 +18,24 @@
 #include "platform/program_end.h"
 #include "platform/registers.h"
 #include "platform/screen.h"
+#include "platform/sysop_report.h"
 #include "platform/terminal.h"
 
 namespace {
 ExitProcedure previousExitProc = nullptr;
 
 std::string upper30(std::string_view s) { return upperString(s); }
+
+// The BBS knows each caller's terminal, a control file does not: the
+// setting for this call wins over CHARSET. A blank one is a placeholder
+// left empty; one the door does not know is reported and passed over.
+void applyCharsetSetting() {
+  const std::string setting = platformCallerCharsetSetting();
+  if (setting.empty()) return;
+  if (!charsetFromWord(setting, door.callerCharset)) {
+    platformSysopReport("SCRAWLMARK_CHARSET=" + setting + " is not cp437, utf8 or auto; ignored");
+  }
+}
 }  // namespace
 
 ControlFields doorControlFields() {
@@ -33,7 +45,7 @@ ControlFields doorControlFields() {
                        door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
                        door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
                        door.dropFilePath, door.localRipRequest, door.callerCharset,
-                       door.inactivityMinutes, door.exports};
+                       door.inactivityMinutes, door.exports, door.keepLetters};
 }
 
 DropFields doorDropFields() {
@@ -83,6 +95,7 @@ void startDoor(std::string_view ctlFileName) {
 
   ControlFields control = doorControlFields();
   readControlFile(ctlName, control);
+  applyCharsetSetting();
 
   door.screenRows = 25;
   screen.clearWindow();
@@ -98,6 +111,7 @@ void startDoor(std::string_view ctlFileName) {
 
   DropFields drop = doorDropFields();
   readDropFile(door.bbsType, drop);
+  platformSetCallerPort(door.localMode ? 0 : door.comPort);
 
   comSetPorts(door.portBase, door.portIrq);
   if (!door.localMode) {
@@ -117,10 +131,17 @@ void startDoor(std::string_view ctlFileName) {
     conStdWriteLn();
     conStdWriteLn("Fossil was not initialized properly! You should change to INTERNAL");
     conStdWriteLn("communications routines.");
+    platformSysopReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
     platformDelay(1500);
   }
   if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = 5;
   if (door.graphicsMode != 5 && doorDetectRip()) door.graphicsMode = 5;
+  // Asked only after the RIP check's answer has been read, so that the
+  // report cannot stand in front of it.
+  if (door.callerCharset == callerCharsetAuto) {
+    door.callerCharset = doorDetectUtf8() ? callerCharsetUtf8 : callerCharsetCp437;
+    if (!door.localMode) platformSetLineUtf8(door.comPort, door.callerCharset == callerCharsetUtf8);
+  }
   door.currentFore = door.defaultFore;
   door.currentBack = door.defaultBack;
   if (door.graphicsMode == 3) {

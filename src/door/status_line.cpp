@@ -7,6 +7,7 @@
 #include "door/color.h"
 #include "door/environment.h"
 #include "door/output.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -104,6 +105,7 @@ void doorUpdateStatus() {
   if (doorTimeLeft() < 1) {
     showNormalCursor();
     doorWriteLn();
+    doorReportEnd("Time limit reached, returning to BBS.");
     platformHalt(0);
   }
   // Shown as unsigned numbers, as the status row always did: the seconds

@@ -1,6 +1,7 @@
 #include "door/sysop_keys.h"
 
 #include "door/chat.h"
+#include "door/report.h"
 #include "door/session.h"
 #include "door/status_line.h"
 #include "platform/program_end.h"
@@ -30,6 +31,7 @@ void doorSysopFunction(uint8_t& key, uint8_t function) {
     case 8: door.timeAdjust = static_cast<int16_t>(door.timeAdjust - 5); break;
     case 10:
       doorEject();
+      doorReportEnd("The sysop ejected the caller, returning to BBS.");
       platformHalt(0);
     default: break;
   }

@@ -300,7 +300,7 @@ uint16_t DosFile::readChar(uint8_t& byte, bool& got) {
   return dosOk;
 }
 
-uint16_t DosFile::readLine(std::string& line) {
+uint16_t DosFile::readLine(std::string& line, LineEnds ends) {
   line.clear();
   uint8_t b = 0;
   bool got = false;
@@ -308,6 +308,7 @@ uint16_t DosFile::readLine(std::string& line) {
     if (uint16_t err = readChar(b, got)) return err;
     if (!got) return dosOk;
     if (b == '\r') break;
+    if (b == '\n' && ends == LineEnds::dosOrUnix) return dosOk;
     if (line.size() < maxLine) line.push_back(static_cast<char>(b));
   }
   // A line feed right after the carriage return belongs to the line end.

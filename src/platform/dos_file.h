@@ -75,11 +75,15 @@ class DosFile {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return path_; }
 
+  // Which bytes end a text line: CR (with a LF right after it) only, or a
+  // lone LF as well, for files that may have been saved on Linux.
+  enum class LineEnds : uint8_t { dos, dosOrUnix };
+
   // Text reading by the DOS rules: a line ends at CR (a LF right after it is
-  // skipped); a lone LF does not end a line; a Ctrl-Z ends the file; a line
-  // longer than 255 characters keeps its first 255 and the rest is skipped;
-  // past the end every line reads as empty.
-  uint16_t readLine(std::string& line);
+  // skipped), and at a lone LF only with LineEnds::dosOrUnix; a Ctrl-Z ends
+  // the file; a line longer than 255 characters keeps its first 255 and the
+  // rest is skipped; past the end every line reads as empty.
+  uint16_t readLine(std::string& line, LineEnds ends = LineEnds::dos);
   // Text reading of one byte: got is false at the end of the file or at a
   // Ctrl-Z.
   uint16_t readChar(uint8_t& byte, bool& got);

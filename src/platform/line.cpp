@@ -81,6 +81,16 @@ void Line::received(const uint8_t* data, size_t size) {
   // still unpacks from the last read.
   if (lost_) return;
   changed();
+  if (catcher_.watching()) {
+    std::string rest;
+    catcher_.feed(data, size, rest);
+    take(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+    return;
+  }
+  take(data, size);
+}
+
+void Line::take(const uint8_t* data, size_t size) {
   if (!utf8_) {
     in_.insert(in_.end(), data, data + size);
     return;
@@ -88,6 +98,15 @@ void Line::received(const uint8_t* data, size_t size) {
   std::string cp437;
   for (size_t i = 0; i < size; ++i) decoder_.put(data[i], cp437);
   in_.insert(in_.end(), cp437.begin(), cp437.end());
+}
+
+void Line::stopHoldingCursorReport() {
+  std::string held;
+  catcher_.stopHolding(held);
+  if (!held.empty() && !lost_) {
+    changed();
+    take(reinterpret_cast<const uint8_t*>(held.data()), held.size());
+  }
 }
 
 void Line::lose() {

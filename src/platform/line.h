@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/charset.h"
+#include "platform/cursor_report.h"
 #include "platform/idle.h"
 
 // SIGHUP and SIGTERM: the handler only sets a flag, which every line's
@@ -90,6 +91,14 @@ class Line : public IdleSource {
   void setUtf8(bool on) { utf8_ = on; }
   bool utf8() const { return utf8_; }
 
+  // Takes the terminal's next cursor-position report out of the input
+  // (the door asks for one to learn the caller's character set).
+  // holdAcrossReads: put a report split across reads together, until
+  // stopHoldingCursorReport.
+  void watchCursorReport(bool holdAcrossReads) { catcher_.watch(holdAcrossReads); }
+  void stopHoldingCursorReport();
+  const CursorReportCatcher& cursorReport() const { return catcher_; }
+
   void purgeInput() {
     in_.clear();
     changed();
@@ -123,6 +132,9 @@ class Line : public IdleSource {
 
   // The descriptor the caller's bytes arrive on, or -1.
   virtual int descriptor() const { return -1; }
+  // The descriptor the caller's bytes leave on (the same for all but
+  // standard input and output), or -1.
+  virtual int outputDescriptor() const { return descriptor(); }
 
   // IdleSource.
   void flushOutput() override;
@@ -160,10 +172,14 @@ class Line : public IdleSource {
   std::vector<uint8_t> out_;
 
  private:
+  // Puts bytes the caller sent into the input, in code page 437.
+  void take(const uint8_t* data, size_t size);
+
   std::deque<uint8_t> in_;
   bool utf8_ = false;
   Utf8Encoder encoder_;
   Utf8Decoder decoder_;
+  CursorReportCatcher catcher_;
   std::string translated_;
   bool lost_ = false;
   bool active_ = false;

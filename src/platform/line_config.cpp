@@ -30,6 +30,9 @@ std::vector<Configured>& configured() {
 }
 
 ExitProcedure nextExitProc = nullptr;
+// The caller's port; 0 for a local session, -1 while not known yet (every
+// configured line may then be the caller's).
+int callerPort = -1;
 bool exitProcInstalled = false;
 
 void linesExitProc() {
@@ -139,6 +142,7 @@ std::string platformLinesConfigure() {
   }
   platformLinesRelease();
   configured().clear();
+  callerPort = -1;
 
   std::string firstError;
   for (uint8_t port = 1; port <= 4; ++port) {
@@ -181,8 +185,62 @@ int platformLineDescriptor(uint8_t comPort) {
   return line ? line->descriptor() : -1;
 }
 
+namespace {
+bool sameFile(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  if (a == b) return true;
+  struct stat sa {};
+  struct stat sb {};
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  // A terminal opened twice is two inodes of one device.
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool lineUses(const Line* line, int fd) {
+  return line != nullptr && (sameFile(line->descriptor(), fd) || sameFile(line->outputDescriptor(), fd));
+}
+}  // namespace
+
+bool platformLineUsesDescriptor(int fd) {
+  if (callerPort == 0) return false;
+  if (callerPort > 0) return lineUses(platformSerialLine(static_cast<uint8_t>(callerPort)), fd);
+  for (uint8_t port = 1; port <= 4; ++port) {
+    if (lineUses(platformSerialLine(port), fd)) return true;
+  }
+  return false;
+}
+
+void platformSetCallerPort(uint8_t comPort) { callerPort = comPort; }
+
 void platformSetLineUtf8(uint8_t comPort, bool on) {
   if (Line* line = platformSerialLine(comPort)) line->setUtf8(on);
+}
+
+void platformWatchCursorReport(uint8_t comPort) {
+  if (Line* line = platformSerialLine(comPort)) line->watchCursorReport(true);
+}
+
+bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column) {
+  const Line* line = platformSerialLine(comPort);
+  if (!line || !line->cursorReport().reported()) return false;
+  row = line->cursorReport().row();
+  column = line->cursorReport().column();
+  return true;
+}
+
+void platformEndCursorReportWait(uint8_t comPort) {
+  if (Line* line = platformSerialLine(comPort)) line->stopHoldingCursorReport();
+}
+
+std::string platformCallerCharsetSetting() {
+  const char* value = std::getenv("SCRAWLMARK_CHARSET");
+  std::string setting = value ? value : "";
+  // A placeholder the BBS left blank, or padded, must not stop a call.
+  while (!setting.empty() && (setting.back() == ' ' || setting.back() == '\t')) setting.pop_back();
+  std::size_t start = 0;
+  while (start < setting.size() && (setting[start] == ' ' || setting[start] == '\t')) ++start;
+  return setting.substr(start);
 }
 
 void platformLinesDrain() {

@@ -36,9 +36,31 @@ std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& er
 // the caller's.
 int platformLineDescriptor(uint8_t comPort);
 
+// True when fd is the same file, socket or device as the caller's line:
+// the line of the port platformSetCallerPort named, or any configured
+// line before that is known. Nothing the sysop alone should read may be
+// written there.
+bool platformLineUsesDescriptor(int fd);
+// The port that carries the caller once the drop file is read; 0 for a
+// local session, which has none.
+void platformSetCallerPort(uint8_t comPort);
+
 // Sets the character set of the caller's line behind COM n: UTF-8 or code
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
+
+// The caller's terminal is asked for its cursor position: the answer on
+// COM n's line is taken out of the input (also when it comes after the
+// door stopped waiting for it). platformCursorReport tells whether it
+// came and where the cursor was; platformEndCursorReportWait ends the
+// door's wait (a report split across reads is no longer put together).
+void platformWatchCursorReport(uint8_t comPort);
+bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column);
+void platformEndCursorReportWait(uint8_t comPort);
+
+// The caller's character set as the BBS set it for this call
+// (SCRAWLMARK_CHARSET), or empty.
+std::string platformCallerCharsetSetting();
 
 // Writes out every active line's buffered output, waiting at most
 // lineDrainLimitMs in all.

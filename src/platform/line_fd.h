@@ -13,6 +13,7 @@ class FdLine : public Line {
   ~FdLine() override;
 
   int descriptor() const override { return readFd_; }
+  int outputDescriptor() const override { return writeFd_; }
   void release() override;
 
  protected:

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/idle.h"
+#include "platform/screen.h"
 
 namespace {
 // What the door supports: it echoes and suppresses go-ahead itself, and
@@ -30,6 +31,35 @@ const telnet_telopt_t telnetOptions[] = {
 constexpr uint8_t cr = 13;
 constexpr uint8_t lf = 10;
 constexpr uint32_t answerPollMs = 250;
+
+// "127.0.0.1:2323" or "[::1]:2323": where a socket is bound or connected.
+std::string addressText(int fd, bool peer) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  auto* a = reinterpret_cast<sockaddr*>(&address);
+  if ((peer ? getpeername(fd, a, &size) : getsockname(fd, a, &size)) != 0) return "?";
+  char host[NI_MAXHOST] = "";
+  char service[NI_MAXSERV] = "";
+  if (getnameinfo(a, size, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    return "?";
+  }
+  // Appended piece by piece: g++ 12 at -O3 sees an overlap that is not
+  // there in the chain of temporaries a + would build.
+  const bool v6 = address.ss_family == AF_INET6;
+  std::string text = v6 ? "[" : "";
+  text += host;
+  text += v6 ? "]:" : ":";
+  text += service;
+  return text;
+}
+
+// A line on the sysop's screen, at its cursor, like the door's start-up
+// messages.
+void showOnSysopScreen(const std::string& text) {
+  ScreenModel& screen = platformScreen();
+  screen.write(text);
+  screen.lineEnd();
+}
 }  // namespace
 
 TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& error) : FdLine(-1, -1, true) {
@@ -94,6 +124,7 @@ void TelnetLine::acceptCaller() {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   readFd_ = writeFd_ = fd;
+  showOnSysopScreen("Telnet caller from " + addressText(fd, true));
   changed();  // carrier
   telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
   telnet_negotiate(telnet_, TELNET_WILL, TELNET_TELOPT_ECHO);
@@ -109,6 +140,7 @@ bool TelnetLine::answer() {
   }
   // The sysop's screen stays alive while the door waits for its caller; a
   // SIGTERM or SIGHUP ends the wait.
+  if (listening() && !connected()) showOnSysopScreen("Waiting for a telnet caller on " + addressText(listenFd_, false));
   while (listening() && !connected() && !platformHangupSignalled()) {
     acceptCaller();
     if (!connected()) platformIdle(answerPollMs);

@@ -5,22 +5,19 @@
 #include <string>
 
 #include "platform/idle.h"
+#include "platform/sysop_report.h"
 #include "platform/terminal.h"
 
 namespace {
 int haltCode = 0;
 bool halting = false;
-std::string runErrorReport;
-
 // The platform's own exit procedure, at the tail of the chain: output still
 // buffered for a line goes out, the host terminal is restored, and a
 // run-time error report (if any) is shown on the restored terminal.
 void platformExitProc() {
   platformFlushAll();
   platformTerminalClose();
-  if (!runErrorReport.empty()) {
-    std::fprintf(stderr, "%s\n", runErrorReport.c_str());
-  }
+  platformSysopReportHeld();
 }
 }  // namespace
 
@@ -30,7 +27,6 @@ void platformResetExitChain() {
   exitProc = platformExitProc;
   halting = false;
   haltCode = 0;
-  runErrorReport.clear();
 }
 
 int platformExitCode() { return haltCode; }
@@ -64,7 +60,7 @@ const char* platformDosErrorText(uint16_t dosError) {
 }
 
 void platformRunError(uint16_t dosError, std::string_view fileName) {
-  runErrorReport = "Runtime error " + std::to_string(dosError) + ": " + platformDosErrorText(dosError) +
-                   " (" + std::string(fileName) + ")";
+  platformSysopReportLater("Runtime error " + std::to_string(dosError) + ": " + platformDosErrorText(dosError) +
+                           " (" + std::string(fileName) + ")");
   platformHalt(dosError);
 }

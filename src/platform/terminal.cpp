@@ -323,6 +323,11 @@ bool platformTerminalOpen(int callerFd) {
 
 bool platformTerminalActive() { return terminal().active; }
 
+bool platformTerminalUses(int fd) {
+  const TerminalState& t = terminal();
+  return t.active && isCallersLine(fd, fileno(t.out));
+}
+
 void platformTerminalGiveUpTo(int callerFd) {
   TerminalState& t = terminal();
   if (t.active && isCallersLine(callerFd, fileno(t.out))) platformTerminalClose();

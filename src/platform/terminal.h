@@ -17,6 +17,8 @@ bool platformTerminalActive();
 // handed over on the door's own standard input, say), the local screen goes
 // headless so that nothing meant for the sysop reaches the caller.
 void platformTerminalGiveUpTo(int callerFd);
+// True while the sysop's screen is drawn on the terminal that fd refers to.
+bool platformTerminalUses(int fd);
 // Draws what changed in the model.
 void platformTerminalRender();
 // Restores the terminal (idempotent).

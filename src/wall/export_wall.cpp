@@ -6,7 +6,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_file.h"
 #include "platform/program_end.h"
-#include "platform/sysop_line.h"
+#include "platform/sysop_report.h"
 #include "wall/color_writer.h"
 #include "wall/wall_file.h"
 
@@ -247,7 +247,7 @@ std::string exportWall(WallExportFormat format, const WallPage& page) {
 }
 
 void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
-                      const WallPage& page, int nodeNumber) {
+                      const WallPage& page) {
   for (const ExportLine& target : targets) {
     std::string word = target.format;
     for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -258,6 +258,6 @@ void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<
     } else {
       problem = writeExport(target.path, exportWallLines(format, lines, page));
     }
-    if (!problem.empty()) platformSysopLine(nodeNumber, "export of the wall to " + target.path + " failed: " + problem);
+    if (!problem.empty()) platformSysopReport("export of the wall to " + target.path + " failed: " + problem);
   }
 }

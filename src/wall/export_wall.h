@@ -28,7 +28,8 @@ std::string exportWall(WallExportFormat format, const WallPage& page);
 
 // Rewrites each target's file from the new wall: the text goes to a new
 // temporary file beside it, made exclusively, and is renamed over it in one
-// step. A target that cannot be written is reported to the sysop and left
-// as it was; nothing here ends the program.
+// step. A target that cannot be written is reported to the sysop (standard
+// error and the error log) and left as it was; nothing here ends the
+// program.
 void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
-                      const WallPage& page, int nodeNumber);
+                      const WallPage& page);

@@ -150,7 +150,7 @@ void saveWallLine(std::string_view first, std::string_view last, char colorChar,
                         .replaced =
                             [](const std::vector<std::string>& newWall) {
                               writeWallExports(door.exports, newWall,
-                                               WallPage{door.bbsName.str(), platformDateTimeText()}, door.nodeNumber);
+                                               WallPage{door.bbsName.str(), platformDateTimeText()});
                             }});
 }
 

@@ -79,13 +79,14 @@ struct ControlStore {
   uint8_t callerCharset = 0;
   uint16_t inactivityMinutes = 0;
   std::vector<ExportLine> exports;
+  uint8_t keepLetters = 0;
 
   ControlFields fields() {
     return ControlFields{bbsType,   sysopFirstName, sysopLastName, bbsName,     pauseCode,    statusLineOn,
                          useFossil, fossilPreset,   lockedBaud,    portBase,    portIrq,      statusFore,
                          statusBack, maxTime,       colorMonitor,  color1Flag,  comPort,      nodeNumber,
                          dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest, callerCharset,
-                         inactivityMinutes, exports};
+                         inactivityMinutes, exports, keepLetters};
   }
   void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
     ControlFields f = fields();

@@ -1,6 +1,9 @@
 // The control file, read from real files, with the command line in front of
 // it and the local switch after it.
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +105,12 @@ TEST_F(ControlFileTest, NumberAndSwitchKeys) {
       {{"COMPORT 1", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 3},
       {{"COMPORT 2\x1a", "COMPORT 3"}, [](const ControlStore& s) { return s.comPort; }, 2},  // Ctrl-Z ends the file
       {{"BBSNAME " + std::string(300, 'x'), "COMPORT 2"}, [](const ControlStore& s) { return s.comPort; }, 2},
+      {{"CHARSET utf8"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetUtf8},
+      {{"CHARSET UTF-8"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetUtf8},
+      {{"CHARSET Auto"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetAuto},
+      {{"CHARSET AUTO", "CHARSET CP437"}, [](const ControlStore& s) { return s.callerCharset; }, callerCharsetCp437},
+      {{"LETTERS"}, [](const ControlStore& s) { return s.keepLetters; }, 1},
+      {{"COMPORT 2"}, [](const ControlStore& s) { return s.keepLetters; }, 0},
   };
   for (const KeyCase& c : cases) {
     store = ControlStore{};
@@ -207,9 +216,30 @@ TEST_F(ControlFileTest, MissingFileMessageNamesTheSuffixedName) {
       screenPattern({"ERROR: Configuration file, Scrawlmk2.ctl, is missing!"}, 4, 2000));
 }
 
+TEST_F(ControlFileTest, UnixLineEndsEndLinesToo) {
+  // As a Linux editor saves it: LF line ends, no Ctrl-Z; a CR LF line among
+  // them is still one line.
+  writeFile("Scrawlmk.ctl", "; edited on Linux\nBBSTYPE QUICK\nBBSNAME  My Board \n\nSTATUS OFF\r\nCOMPORT 2\n");
+  store.read();
+  EXPECT_EQ(store.bbsType, 3);
+  EXPECT_EQ(store.bbsName, "My Board");
+  EXPECT_EQ(store.statusLineOn, 0);
+  EXPECT_EQ(store.comPort, 2);
+}
+
 TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
-  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status"};
+  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status", "CHARSET KOI8"};
   for (const std::string& bad : badLines) {
+    // The same with LF line ends: the bad line is still the second.
+    writeFile("Scrawlmk.ctl", "BBSNAME First\n" + bad + "\nBBSNAME Second\n");
+    EXPECT_EXIT(
+        {
+          reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
+          store.read();
+        },
+        ::testing::ExitedWithCode(0),
+        screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
+        << bad;
     writeDosLines("Scrawlmk.ctl", {"BBSNAME First", bad, "BBSNAME Second"});
     EXPECT_EXIT(
         {
@@ -261,3 +291,31 @@ TEST_F(ControlFileTest, TheSysopsCommandsReadTheNameAndExportsWithoutStoppingAtA
   ASSERT_EQ(exports.size(), 1u);
   EXPECT_EQ(exports[0].path, "wall.html");
 }
+
+namespace {
+TEST_F(ControlFileTest, DemoControlFileNamesEveryKeyAndKeepsTheDemosOwnSettings) {
+  std::ifstream in(std::string(SCRAWLMARK_DEMO_DIR) + "/Scrawlmk.ctl", std::ios::binary);
+  const std::string demo((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_FALSE(demo.empty());
+  for (std::string_view key : controlFileKeys()) {
+    // Each key stands at the start of a line, in force or commented out.
+    const std::string line = "\n" + std::string(key);
+    const std::size_t at = std::min(demo.find(line + " "), demo.find(line + "\r"));
+    const std::size_t commented = std::min(demo.find("\n;" + std::string(key) + " "),
+                                           demo.find("\n;" + std::string(key) + "\r"));
+    EXPECT_TRUE(at != std::string::npos || commented != std::string::npos) << key << " is not in the demo";
+  }
+  // What stands in force is the demo's own session: local, a status line,
+  // an hour, code page 437, no FOSSIL, no limit on a quiet caller.
+  writeFile("Scrawlmk.ctl", demo);
+  store.read();
+  EXPECT_EQ(store.bbsType, 1);
+  EXPECT_EQ(store.statusLineOn, 1);
+  EXPECT_EQ(store.maxTime, 60);
+  EXPECT_EQ(store.callerCharset, callerCharsetCp437);
+  EXPECT_EQ(store.useFossil, 0);
+  EXPECT_EQ(store.inactivityMinutes, 0);
+  EXPECT_EQ(store.keepLetters, 0);
+  EXPECT_EQ(store.colorMonitor, 1);
+}
+}  // namespace

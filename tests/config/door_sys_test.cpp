@@ -97,19 +97,6 @@ TEST_F(DoorSysTest, FileWithoutCtrlZOrFinalLineEnd) {
   EXPECT_EQ(s.minutesLeft, 60);
 }
 
-TEST_F(DoorSysTest, LoneLineFeedsDoNotEndLines) {
-  std::string bytes;
-  for (const std::string& line : doorSys) bytes += line + "\n";
-  writeFile("DOOR.SYS", bytes);
-  DropStore s;
-  s.read(typeDoorSys);
-  // The whole file is one line: "COM2:\n19200..." keeps "2\n19200..." after
-  // the removals, which is no number.
-  EXPECT_EQ(portAndMode(s), "0 local");
-  EXPECT_EQ(s.baudRate, 0);
-  EXPECT_EQ(s.graphicsMode, 1);
-}
-
 TEST_F(DoorSysTest, LongLineIsCutAndItsRestSkipped) {
   const DropStore s =
       readLines("DOOR.SYS", withLine(doorSys, 10, "ALICE " + std::string(300, 'B')), typeDoorSys);

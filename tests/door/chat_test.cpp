@@ -304,3 +304,15 @@ TEST_F(RemoteChatTest, CallersLineEndsAndWrapsReachBothScreens) {
   EXPECT_NE(caller.find("w" + rubOut + "\r\n\x1b[22;1f\x1b[K\x1b[23;1f\x1b[K\x1b[24;1f\x1b[K\x1b[22;1f" + std::string(63, 'w')),
             std::string::npos);
 }
+
+TEST_F(RemoteChatTest, CallersDelRubsOutLikeBackspace) {
+  const std::string head = std::string(10, 'x') + " ";
+  ChatScript script({{"", head + "abc\x7f"}, {"", std::string(62, 'd')}, {"", "\x1b"}}, &line);
+  chat();
+  EXPECT_EQ(script.before[1].rowText(20), padded(prompt + head + "ab"));
+  // The shortened word is the one a wrap carries over.
+  EXPECT_EQ(script.before[2].rowText(21), padded("ab" + std::string(62, 'd')));
+  const std::string caller = received();
+  EXPECT_NE(caller.find("abc\b \b"), std::string::npos) << caller;
+  EXPECT_EQ(caller.find('\x7f'), std::string::npos);
+}

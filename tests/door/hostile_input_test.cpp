@@ -50,7 +50,7 @@ TEST_F(HostileInputTest, ControlAndEightBitBytesInALineBecomeDots) {
       {"a\x1b[31mb\r", "a.[31mb"},                      // an escape sequence loses its ESC
       {std::string("n\0u\0l\r", 6), "nul"},              // NUL is passed over
       {"x\x01y\x0ez\r", "xyz"},                           // Ctrl-A and Ctrl-N too
-      {"\xe9t\xe9\x7f\xff\r", ".t..."},                   // 8-bit bytes and DEL
+      {"\xe9t\xe9\x7f\xff\r", ".t."},                     // 8-bit bytes; DEL takes one back
       {"\x1b]2 title\x07\x9b" "2J\r", ".]2 title..2J"},   // OSC, BEL and the 8-bit CSI
       {"\x0c\x0b\x0a\x1a\x04\r", "....."},                // FF, VT, LF, Ctrl-Z, Ctrl-D
       {"tab\there\r", "tab\there"},                      // a tab is text

@@ -21,7 +21,7 @@ std::string inputLine() {
 TEST_F(InputTest, TextKeysReplaceWhatCannotBeText) {
   struct Case { uint8_t in; uint8_t out; };
   const Case cases[] = {{8, 8}, {9, 9}, {13, 13}, {32, 32}, {126, 126}, {27, '.'},
-                        {2, '.'}, {10, '.'}, {127, '.'}, {200, '.'}};
+                        {2, '.'}, {10, '.'}, {127, 8}, {200, '.'}, {0x82, '.'}};
   for (const Case& c : cases) {
     platformPushKey(c.in);
     uint8_t key = 0;

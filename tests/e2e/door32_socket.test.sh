@@ -97,14 +97,16 @@ while IFS='|' read -r kind message; do
   [ "$(result exit_code)" = 0 ] || rfail "$kind: the door's exit code is $(result exit_code)"
   fd="$(result descriptor)"
   want="ERROR: DOOR32.SYS handle $fd: ${message//FD/$fd}"
-  # A message longer than the screen goes on in the next row.
+  # A message longer than the screen goes on in the next row. grep reads
+  # all of it (no -q): stopping at the first match could break the pipe
+  # under pipefail.
   screen_text | /usr/bin/python3 -c 'import sys
 rows = sys.stdin.read().split("\n")
 out = []
 for i, r in enumerate(rows):
     if i and len(rows[i - 1]) == 80: out[-1] += r
     else: out.append(r)
-print("\n".join(out))' | grep -qxF -- "$want" || fail "$kind: no line '$want' on the sysop's screen"
+print("\n".join(out))' | grep -xF -- "$want" > /dev/null || fail "$kind: no line '$want' on the sysop's screen"
   tmux_stop; TMUX_NAME=""
   echo "PASS DOOR32.SYS $kind: '$want', exit code 0"
   [ -n "${KEEP:-}" ] || rm -rf "$dir"

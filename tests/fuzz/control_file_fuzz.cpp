@@ -24,7 +24,7 @@ const HaltingKey haltingKeys[] = {
     {"BBSTYPE", {"LOCAL", "QUICK", "PCB12", "WWIV", "PCB15", "RBBS", "PHOENIX", "CALLINFO", "PCB14", "WC30",
                  "DOORSYS", "SPITFIRE", "2AM", "TRIBBS"}},
     {"STATUS", {"ON", "OFF"}},
-    {"CHARSET", {"CP437", "UTF8", "UTF-8"}},
+    {"CHARSET", {"CP437", "UTF8", "UTF-8", "AUTO"}},
 };
 
 bool endsTheDoor(const std::string& line) {
@@ -45,7 +45,7 @@ std::string readableControlFile(std::string_view input) {
   std::string kept;
   while (!f.atEof()) {
     std::string line;
-    if (f.readLine(line) != dosOk) std::abort();
+    if (f.readLine(line, DosFile::LineEnds::dosOrUnix) != dosOk) std::abort();
     if (endsTheDoor(line)) return kept;
     kept += line + "\r\n";
   }
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(door.statusLineOn <= 1);
   FUZZ_CHECK(door.bbsType >= 1 && door.bbsType <= 14 && door.bbsType != 2);
   FUZZ_CHECK(door.useFossil <= 1 && door.colorMonitor <= 1 && door.color1Flag <= 1);
-  FUZZ_CHECK(door.callerCharset == callerCharsetCp437 || door.callerCharset == callerCharsetUtf8);
+  FUZZ_CHECK(door.callerCharset <= callerCharsetAuto && door.keepLetters <= 1);
   FUZZ_CHECK(!door.fossilPreset || door.useFossil == 1);
   return 0;
 }

@@ -8,13 +8,14 @@
 #include "support/scratch_dir.h"
 
 namespace {
-std::vector<std::string> readLines(const std::string& name, int count) {
+std::vector<std::string> readLines(const std::string& name, int count,
+                                   DosFile::LineEnds ends = DosFile::LineEnds::dos) {
   DosFile f;
   EXPECT_EQ(f.openRead(name), dosOk);
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
     std::string line;
-    EXPECT_EQ(f.readLine(line), dosOk);
+    EXPECT_EQ(f.readLine(line, ends), dosOk);
     lines.push_back(line);
   }
   return lines;
@@ -33,6 +34,16 @@ TEST(DosFileTest, TextLinesFollowTheDosRules) {
   EXPECT_EQ(lines[4], "after");  // Ctrl-Z ends the file
   EXPECT_EQ(lines[5], "");       // past the end: empty lines
   EXPECT_EQ(lines[6], "");
+}
+
+TEST(DosFileTest, LinesMayEndInALoneLineFeedWhenAsked) {
+  ScratchDir dir;
+  const std::string longLine(300, 'x');
+  dir.write("t.txt", "one\ntwo\r\n\nthree\rfour\n\r" + longLine + "\nafter\x1aignored\n");
+  const auto lines = readLines("t.txt", 9, DosFile::LineEnds::dosOrUnix);
+  const std::vector<std::string> expected = {"one", "two", "", "three", "four", "", std::string(255, 'x'),
+                                             "after", ""};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST(DosFileTest, CrLfSplitAcrossTheReadBufferIsOneLineEnd) {

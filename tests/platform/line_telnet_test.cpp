@@ -11,6 +11,7 @@
 #include <string>
 
 #include "line_test_io.h"
+#include "platform/screen.h"
 #include "line_test_signals.h"
 
 namespace {
@@ -75,6 +76,25 @@ TEST(TelnetLineTest, TakesOneCallerNegotiatesAndEscapes) {
   takeInput(line, 1);
   EXPECT_FALSE(line.carrier());
   line.release();
+}
+
+TEST(TelnetLineTest, SysopsScreenShowsWhereItListensAndWhoCame) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
+  platformScreen().reset();
+  std::string error;
+  TelnetLine line("127.0.0.1", 0, error);
+  ASSERT_TRUE(line.listening()) << error;
+  const uint16_t port = line.localPort();
+  TelnetClient client(port);
+  ASSERT_TRUE(client.connected());
+  line.activate();
+  EXPECT_EQ(platformScreen().rowText(1).rfind("Waiting for a telnet caller on 127.0.0.1:" + std::to_string(port) + " ", 0),
+            0u)
+      << platformScreen().rowText(1);
+  EXPECT_EQ(platformScreen().rowText(2).rfind("Telnet caller from 127.0.0.1:", 0), 0u) << platformScreen().rowText(2);
+  line.release();
+  platformScreen().reset();
 }
 
 TEST(TelnetLineTest, PortInUseIsAClearError) {

@@ -8,6 +8,7 @@
 #include "config/control_file.h"
 #include "door/startup.h"
 #include "platform/arguments.h"
+#include "platform/sysop_report.h"
 #include "support/door_fixture.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,11 @@ class DoorDirectoryTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     platformSetArguments(std::vector<std::string>{});
+  }
+  // The template's ERRORLOG line, once in force, must not outlive the test.
+  void TearDown() override {
+    platformSetErrorLog({});
+    DoorTest::TearDown();
   }
   std::set<std::string> listing(const fs::path& d) {
     std::set<std::string> names;
@@ -86,6 +92,12 @@ TEST_F(DoorDirectoryTest, TheControlFileSetsTheDefaultsAndItsCommentedKeysWork) 
     uncommented += line;
     at = end;
   }
+  // Every key the door knows is there, in force or ready to use.
+  for (std::string_view key : controlFileKeys()) {
+    EXPECT_TRUE(uncommented.find("\r\n" + std::string(key) + " ") != std::string::npos ||
+                uncommented.find("\r\n" + std::string(key) + "\r\n") != std::string::npos)
+        << key;
+  }
   dir.write("all.ctl", uncommented);
   const std::string all = settingsOf("all.ctl");
   EXPECT_EQ(door.useFossil, 1);
@@ -93,7 +105,8 @@ TEST_F(DoorDirectoryTest, TheControlFileSetsTheDefaultsAndItsCommentedKeysWork) 
   EXPECT_EQ(door.colorMonitor, 0);
   EXPECT_EQ(door.color1Flag, 1);
   EXPECT_EQ(door.comPort, 1);
-  EXPECT_EQ(door.callerCharset, callerCharsetUtf8);
+  EXPECT_EQ(door.callerCharset, callerCharsetAuto);
+  EXPECT_EQ(door.keepLetters, 1);
   ASSERT_EQ(door.exports.size(), 2u) << all;
   EXPECT_EQ(door.exports[0].format, "HTML");
   EXPECT_EQ(door.exports[0].path, "/var/www/html/wall.html");

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include "door/report.h"
+#include "platform/sysop_report.h"
 #include "support/door_fixture.h"
 #include "wall/wall_file.h"
 
@@ -91,9 +93,14 @@ class LiveExportTest : public ExportWallTest {
     lines[12] = "`%newest";
     return lines;
   }
+  void TearDown() override {
+    platformSetReportNodeSource(nullptr);
+    ExportWallTest::TearDown();
+  }
   std::string exported(const std::vector<ExportLine>& targets) {
+    platformSetReportNodeSource([]() -> uint8_t { return 3; });
     ::testing::internal::CaptureStderr();
-    writeWallExports(targets, wall(), page, 3);
+    writeWallExports(targets, wall(), page);
     return ::testing::internal::GetCapturedStderr();
   }
 };
@@ -143,6 +150,7 @@ TEST_F(LiveExportTest, ATargetThatCannotBeWrittenIsReportedAndTheOthersStillAre)
 TEST_F(LiveExportTest, ASaveRewritesTheExportsUnderItsLockAndAFailedOneDoesNotFailIt) {
   dir.write("scrawlmk.log", "");
   door.nodeNumber = 2;
+  platformSetReportNodeSource(doorReportNode);
   door.exports = {{"TEXT", "wall.txt"}, {"TEXT", "nowhere/wall.txt"}};
   ::testing::internal::CaptureStderr();
   saveWallLine("JOHN", "SMITH", '5', "Hello", "Hello");

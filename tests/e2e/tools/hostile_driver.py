@@ -146,7 +146,8 @@ def telnet_commands(binary, workdir):
     door.send(line)
     save_and_leave(door, at)
     got = saved_text(workdir)
-    if got != b"A.[2JBC..D.E.]0 x.\\F..":
+    # The closing DEL is Backspace: it takes back the dot the 8-bit byte gave.
+    if got != b"A.[2JBC..D.E.]0 x.\\F":
         raise Failure("telnet: saved %r" % got)
     print("telnet: commands stripped, control bytes saved as dots: %r" % got)
 

@@ -1,0 +1,156 @@
+#include "platform/sysop_report.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/dos_file.h"
+#include "platform/line_config.h"
+#include "platform/terminal.h"
+
+namespace {
+// One report stays one write: a pipe takes up to PIPE_BUF bytes whole or
+// not at all, so lines of several nodes never run into each other.
+constexpr std::size_t maxReportBytes = 1000;
+
+uint8_t (*nodeSource)() = nullptr;
+std::string errorLogName;
+bool errorLogFailureShown = false;
+std::string heldLine;
+
+void appendUtf8(char32_t cp, std::string& out) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// "scrawlmark: node N: " and the text in UTF-8, without the bells and
+// other control bytes that the local screen acts on, and a line end.
+std::string reportLine(std::string_view text) {
+  std::string line = "scrawlmark: ";
+  const uint8_t node = nodeSource ? nodeSource() : 0;
+  if (node != 0) line += "node " + std::to_string(node) + ": ";
+  for (char c : text) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte < 32 || byte == 127) continue;
+    appendUtf8(byte < 128 ? byte : cp437ToUnicode(byte), line);
+    if (line.size() >= maxReportBytes) break;
+  }
+  line.push_back('\n');
+  return line;
+}
+
+// Writes without ever waiting, on a descriptor shared with the BBS whose
+// flags must not change under it: a socket is written with MSG_DONTWAIT, a
+// pipe or a terminal through a descriptor of our own opened non-blocking.
+void writeWithoutWaiting(int fd, const std::string& bytes) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return;
+  if (S_ISREG(info.st_mode)) {
+    (void)!::write(fd, bytes.data(), bytes.size());
+    return;
+  }
+  if (S_ISSOCK(info.st_mode)) {
+    (void)!::send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (own < 0) return;  // a pipe nobody reads any more
+  (void)!::write(own, bytes.data(), bytes.size());
+  ::close(own);
+}
+
+bool stderrIsCallersLine() { return platformLineUsesDescriptor(STDERR_FILENO); }
+
+void writeStderr(const std::string& line) {
+  if (platformTerminalUses(STDERR_FILENO)) return;
+  writeWithoutWaiting(STDERR_FILENO, line);
+}
+
+std::string timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local {};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S ", &local);
+  return text;
+}
+
+void appendErrorLog(const std::string& line, bool stderrAllowed) {
+  if (errorLogName.empty()) return;
+  const std::string path = dosHostPath(errorLogName);
+  // Non-blocking so that a FIFO put in its place cannot hold the open; not
+  // through a link, which someone else may have placed.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                        0644);
+  struct stat info {};
+  const bool ok = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (ok) {
+    const std::string stamped = timestamp() + line;
+    (void)!::write(fd, stamped.data(), stamped.size());
+  }
+  if (fd >= 0) ::close(fd);
+  if (!ok && !errorLogFailureShown && stderrAllowed) {
+    errorLogFailureShown = true;
+    writeStderr(reportLine("the error log " + errorLogName + " cannot be written (not a regular file, or no access)"));
+  }
+}
+}  // namespace
+
+void platformSysopReport(std::string_view text) {
+  const std::string line = reportLine(text);
+  const bool stderrAllowed = !stderrIsCallersLine();
+  if (stderrAllowed) writeStderr(line);
+  appendErrorLog(line, stderrAllowed);
+}
+
+void platformSysopReportLater(std::string_view text) {
+  const std::string line = reportLine(text);
+  const bool stderrAllowed = !stderrIsCallersLine();
+  heldLine = stderrAllowed ? line : std::string();
+  appendErrorLog(line, stderrAllowed);
+}
+
+void platformSysopReportHeld() {
+  if (heldLine.empty()) return;
+  writeStderr(heldLine);
+  heldLine.clear();
+}
+
+void platformSetReportNodeSource(uint8_t (*nodeNumber)()) { nodeSource = nodeNumber; }
+
+void platformSetErrorLog(std::string_view fileName) {
+  errorLogName = std::string(fileName);
+  errorLogFailureShown = false;
+}
+
+void platformGuardStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    // The lowest free descriptor is the closed one.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) ::close(null);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+void platformResetSysopReport() {
+  nodeSource = nullptr;
+  errorLogName.clear();
+  errorLogFailureShown = false;
+  heldLine.clear();
+}

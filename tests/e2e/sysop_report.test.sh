@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The door run headless, as BBS software runs it: every early end and every
+# end of a session leaves one line on standard error (and in the error log),
+# never on the caller's line; a control file and a DOOR32.SYS with LF line
+# ends bring the caller to the wall; closed standard descriptors get
+# /dev/null; the caller's character set is asked of the terminal only with
+# CHARSET AUTO.
+# tools/report_driver.py runs the cases.
+set -euo pipefail
+bin="$(realpath "$1")"; src="$(realpath "$2")"
+here="$(cd "$(dirname "$0")" && pwd)"
+/usr/bin/python3 "$here/tools/report_driver.py" "$bin" "$src"
+echo "PASS sysop's report"

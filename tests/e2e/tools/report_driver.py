@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""The door run headless, as BBS software runs it: what reaches standard
+error (and the error log) when it stops early or its caller goes, what a
+caller on a socket receives, and the caller's character set asked of the
+terminal.
+
+  report_driver.py DOOR_PROGRAM SOURCE_DIR
+
+Each case runs the real program in a scratch copy of demo/ with standard
+input and output on a socket pair (the caller) or /dev/null, and standard
+error on a pipe. Prints one line per case; exit status 1 when one failed.
+"""
+import os
+import re
+import select
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN, SRC = sys.argv[1], sys.argv[2]
+failures = []
+# Where the door's screens put the cursor for the caller's answer.
+WALL_PROMPT = re.escape(b"\x1b[22;77f")   # add a line? (Y/N)
+EDIT_LINE = re.escape(b"\x1b[10;1f")      # the line to type
+SAVE_PROMPT = re.escape(b"\x1b[13;27f")   # (S)ave (A)bort (R)eWrite
+RETURNING = rb"eturning"                   # the exit screen
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def door_dir(ctl_lines, drop=None):
+    d = tempfile.mkdtemp(prefix="scrawl-report-")
+    for name in ("ansi.dat", "scrawlmk.dat", "scrawlmk.log"):
+        shutil.copy(os.path.join(SRC, "demo", name), d)
+    if ctl_lines is not None:
+        with open(os.path.join(d, "Scrawlmk.ctl"), "wb") as f:
+            f.write(b"".join(l + b"\r\n" for l in ctl_lines))
+    for name, data in (drop or {}).items():
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(data)
+    return d
+
+
+def door_sys(minutes=b"30", graphics=b"GR", lf=b"\r\n"):
+    lines = [b""] * 20
+    lines[0], lines[4], lines[9], lines[18], lines[19] = b"COM1:", b"38400", b"JOHN SMITH", minutes, graphics
+    return lf.join(lines) + lf
+
+
+def env(**extra):
+    e = dict(os.environ)
+    e["SCRAWLMARK_HEADLESS"] = "1"
+    for k in ("SCRAWLMARK_COM1", "SCRAWLMARK_CHARSET", "SCRAWLMARK_FOSSIL"):
+        e.pop(k, None)
+    e.update(extra)
+    return e
+
+
+def run_alone(d, args=(), timeout=20, **extra):
+    """No caller at all: standard input and output are /dev/null."""
+    p = subprocess.run([BIN, *args], cwd=d, env=env(**extra), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=timeout)
+    return p.returncode, p.stderr.decode("utf-8", "replace")
+
+
+class Caller:
+    """A caller on the door's standard input and output (a socket pair);
+    standard error goes to a pipe, or to the caller's socket too."""
+
+    def __init__(self, d, args=(), stderr_is_caller=False, close_fds=(), **extra):
+        self.sock, theirs = socket.socketpair()
+        self.received = b""
+        self.mark = 0  # read_until looks only at what came after the last send
+        self.stderr_text = b""
+        err = theirs if stderr_is_caller else subprocess.PIPE
+
+        def closer():
+            for fd in close_fds:
+                os.close(fd)
+
+        self.proc = subprocess.Popen([BIN, *args], cwd=d, env=env(**extra), stdin=theirs, stdout=theirs,
+                                     stderr=err, preexec_fn=closer if close_fds else None)
+        theirs.close()
+
+    def read_until(self, pattern, timeout=10):
+        end = time.monotonic() + timeout
+        while not re.search(pattern, self.received[self.mark:]):
+            left = end - time.monotonic()
+            if left <= 0:
+                return False
+            if select.select([self.sock], [], [], left)[0]:
+                data = self.sock.recv(65536)
+                if not data:
+                    return False
+                self.received += data
+        return True
+
+    def send(self, data):
+        self.mark = len(self.received)
+        self.sock.sendall(data)
+
+    def stderr_until(self, pattern, timeout=10):
+        end = time.monotonic() + timeout
+        fd = self.proc.stderr.fileno()
+        while not re.search(pattern, self.stderr_text):
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return False
+            data = os.read(fd, 65536)
+            if not data:
+                return False
+            self.stderr_text += data
+        return True
+
+    def hang_up(self, timeout=10):
+        self.sock.close()
+        return self.wait(timeout)
+
+    def wait(self, timeout=10):
+        try:
+            self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return -1, "(killed: the door did not end)"
+        err = (self.stderr_text + self.proc.stderr.read()).decode("utf-8", "replace") if self.proc.stderr else ""
+        return self.proc.returncode, err
+
+
+def early_ends():
+    stamp = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d "
+    cases = [
+        ("a mistyped SCRAWLMARK_COM1", [b"BBSTYPE LOCAL"], {}, ["/N3"], {"SCRAWLMARK_COM1": "tcp:2323"}, 0,
+         r'^scrawlmark: node 3: ERROR: SCRAWLMARK_COM1: unknown line "tcp:2323" \(use stdio.*\)\n$'),
+        ("no control file", None, {}, [], {}, 104,
+         r"^scrawlmark: node 1: ERROR: Configuration file, Scrawlmk.ctl, is missing!\n$"),
+        ("a bad BBSTYPE", [b"BBSTYPE BOGUS"], {}, ["/N2"], {}, 0, r"^scrawlmark: node 2: ERROR: Invalid parameter\n$"),
+        ("a missing drop-file directory", [b"BBSTYPE DOORSYS"], {}, ["/P/no/such/node9", "/N9"], {}, 0,
+         r"^scrawlmark: node 9: ERROR: Cannot load DOOR.SYS\n$"),
+        ("DOOR32.SYS naming a closed handle", [b"BBSTYPE DOOR32"],
+         {"door32.sys": b"2\r\n77\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\nJ\r\n10\r\n30\r\n1\r\n5\r\n"}, [], {}, 0,
+         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open\n$"),
+        ("a PCBOARD.SYS too short to read", [b"BBSTYPE PCB14"], {"PCBOARD.SYS": b"-1 0 2400"}, [], {}, 100,
+         r"^scrawlmark: node 1: Runtime error 100: Disk read error \(PCBoard.Sys\)\n$"),
+    ]
+    for what, ctl, drop, args, extra, code, pattern in cases:
+        d = door_dir(ctl, drop)
+        rc, err = run_alone(d, args, **extra)
+        check(rc == code and re.search(pattern, err) is not None, f"{what}: exit {rc}, stderr {err!r}")
+        shutil.rmtree(d)
+
+    # The error log takes the same line with the date and time; the lines
+    # before the bad one are read, so it is set.
+    d = door_dir([b"ERRORLOG Logs/Door Errors.log", b"BBSTYPE BOGUS"])
+    os.mkdir(os.path.join(d, "Logs"))
+    rc, err = run_alone(d)
+    log = open(os.path.join(d, "Logs", "Door Errors.log")).read()
+    check(re.fullmatch(stamp + r"scrawlmark: node 1: ERROR: Invalid parameter\n", log) is not None,
+          f"the error log: {log!r}")
+    shutil.rmtree(d)
+
+
+def session_ends():
+    # The caller hangs up at the wall: one line on standard error; the
+    # per-call character set the door does not know is reported first.
+    d = door_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
+    c = Caller(d, ["/N4"], SCRAWLMARK_CHARSET="latin1")
+    c.read_until(WALL_PROMPT)
+    rc, err = c.hang_up()
+    check(rc == 0 and err.splitlines() == [
+        "scrawlmark: node 4: SCRAWLMARK_CHARSET=latin1 is not cp437, utf8 or auto; ignored",
+        "scrawlmark: node 4: Carrier Dropped, returning to BBS. (caller JOHN SMITH)"],
+        f"hang-up, unknown character set: exit {rc}, stderr {err!r}")
+    shutil.rmtree(d)
+
+    # No FOSSIL driver on this machine, and the control file asks for one:
+    # the warning, while the door goes on (SIGTERM ends it as a hang-up).
+    d = door_dir([b"BBSTYPE DOORSYS", b"FOSSIL"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
+    c = Caller(d, SCRAWLMARK_FOSSIL="absent")
+    warned = c.stderr_until(rb"Fossil")
+    c.proc.terminate()
+    rc, err = c.wait()
+    check(warned and rc == 0 and err.startswith(
+        "scrawlmark: node 1: Fossil was not initialized properly! You should change to INTERNAL communications "
+        "routines.\n"), f"FOSSIL warning: exit {rc}, stderr {err!r}")
+    c.sock.close()
+    shutil.rmtree(d)
+
+    # No time left: the door ends by itself.
+    d = door_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(minutes=b"0", graphics=b"RIP")})
+    c = Caller(d)
+    rc, err = c.wait()
+    check(rc == 0 and err == "scrawlmark: node 1: Time limit reached, returning to BBS. (caller JOHN SMITH)\n",
+          f"time limit: exit {rc}, stderr {err!r}")
+    shutil.rmtree(d)
+
+    # Standard error is the caller's own socket: the caller gets no report.
+    d = door_dir([b"BBSTYPE DOORSYS", b"FOSSIL"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
+    c = Caller(d, stderr_is_caller=True, SCRAWLMARK_FOSSIL="absent", SCRAWLMARK_CHARSET="latin1")
+    c.read_until(WALL_PROMPT)
+    time.sleep(0.2)
+    c.read_until(rb"never", timeout=0.3)
+    check(b"scrawlmark" not in c.received and b"Fossil" not in c.received,
+          "standard error on the caller's line: nothing reported there")
+    c.hang_up()
+    shutil.rmtree(d)
+
+
+def unix_line_ends():
+    # A control file saved with a Linux editor and a DOOR32.SYS written with
+    # LF line ends, the caller on standard input and output (comm type 1,
+    # handle 0): the caller gets the wall.
+    d = door_dir(None, {
+        "Scrawlmk.ctl": b"; edited on Linux\nBBSTYPE DOOR32\nBBSNAME Unix Board\n",
+        "door32.sys": b"1\n0\n38400\nBBS\n1\nJOHN SMITH\nJ\n10\n30\n1\n6\n"})
+    c = Caller(d)
+    reached = c.read_until(WALL_PROMPT, timeout=15)
+    rc, err = c.hang_up()
+    check(reached and rc == 0 and err == "scrawlmark: node 6: Carrier Dropped, returning to BBS. (caller JOHN SMITH)\n",
+          f"LF line ends in the control file and DOOR32.SYS: wall shown {reached}, exit {rc}, stderr {err!r}")
+    shutil.rmtree(d)
+
+
+def closed_descriptors():
+    # A BBS that starts the door with standard error (and input) closed:
+    # /dev/null stands there, not the first file the door opens.
+    d = door_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
+    saved = os.dup(2)
+    c = Caller(d, close_fds=(2,))
+    c.read_until(WALL_PROMPT)
+    target = os.readlink(f"/proc/{c.proc.pid}/fd/2")
+    check(target == "/dev/null", f"closed standard error becomes /dev/null: {target}")
+    c.hang_up()
+    os.close(saved)
+    ctl = open(os.path.join(d, "Scrawlmk.ctl"), "rb").read()
+    check(ctl == b"BBSTYPE DOORSYS\r\n", "the control file is untouched")
+    shutil.rmtree(d)
+
+
+def visit_with_charset(ctl_extra, answer, delay=0.0, letters=False):
+    """A DOOR.SYS caller who says GR (so the RIP check runs first) on a
+    terminal that gives this answer to the cursor-position request, then
+    saves one line. Returns what the caller received and the wall."""
+    ctl = [b"BBSTYPE DOORSYS"] + ctl_extra + ([b"LETTERS"] if letters else [])
+    d = door_dir(ctl, {"DOOR.SYS": door_sys()})
+    c = Caller(d)
+    asked = c.read_until(rb"\x1b\[6n|" + WALL_PROMPT, timeout=15)
+    if answer is not None and b"\x1b[6n" in c.received:
+        time.sleep(delay)
+        c.send(answer)
+    c.read_until(WALL_PROMPT, timeout=15)
+    c.send(b"y")
+    c.read_until(EDIT_LINE, timeout=10)
+    c.send("Café\r".encode("utf-8" if b"\xe2\x95" in c.received else "cp437"))
+    c.read_until(SAVE_PROMPT, timeout=10)
+    c.send(b"s")
+    c.read_until(WALL_PROMPT, timeout=10)
+    c.send(b"n")
+    c.read_until(RETURNING, timeout=10)
+    c.send(b"x")
+    rc, err = c.wait()
+    wall = open(os.path.join(d, "scrawlmk.dat"), "rb").read().split(b"\r\n")
+    shutil.rmtree(d)
+    return asked, c.received, wall, rc, err
+
+
+def charset_detection():
+    def utf8_frames(received):
+        return b"\xe2\x95\x90" in received  # a double horizontal line, in UTF-8
+
+    cases = [
+        ("AUTO, a UTF-8 terminal", [b"CHARSET AUTO"], b"\x1b[3;2R", 0.0, True),
+        ("AUTO, a code-page-437 terminal", [b"CHARSET AUTO"], b"\x1b[3;3R", 0.0, False),
+        ("AUTO, a silent terminal", [b"CHARSET AUTO"], None, 0.0, False),
+        ("AUTO, an answer that comes late", [b"CHARSET AUTO"], b"\x1b[3;2R", 0.6, False),
+    ]
+    for what, ctl, answer, delay, utf8 in cases:
+        asked, received, wall, rc, err = visit_with_charset(ctl, answer, delay, letters=True)
+        rip = received.find(b"\x1b[!")
+        ask = received.find(b"\r\xc3\xa9\x1b[6n")
+        saved = wall[-2] if len(wall) >= 2 else b""
+        ok = (rc == 0 and 0 <= rip < ask and utf8_frames(received) == utf8 and
+              saved.endswith(b"Caf\x82") and b"[3;" not in saved)
+        check(ok, f"{what}: exit {rc}, asked after the RIP check, UTF-8 {utf8_frames(received)}, "
+                  f"wall line {saved!r} {err!r}")
+
+    # Without AUTO the caller receives exactly what it did before: no
+    # question, and the same bytes whatever the terminal would answer.
+    for ctl, utf8 in (([], False), ([b"CHARSET CP437"], False), ([b"CHARSET UTF8"], True)):
+        _, received, wall, rc, _ = visit_with_charset(ctl, None)
+        check(rc == 0 and b"\x1b[6n" not in received and b"\xc3\xa9\x1b" not in received and
+              utf8_frames(received) == utf8 and wall[-2].endswith(b"Caf."),
+              f"{ctl or 'no CHARSET'}: no question, frames in UTF-8 {utf8}, letters off gives {wall[-2][-4:]!r}")
+
+
+early_ends()
+session_ends()
+unix_line_ends()
+closed_descriptors()
+charset_detection()
+sys.exit(1 if failures else 0)
