@@ -28,6 +28,7 @@ constexpr size_t ringSize = 2048;
 // wait passes over it.
 uint8_t textKeyFor(uint8_t b) {
   if (b == 0 || b == 1 || b == 14) return 0;
+  if (b == 127) return 8;  // DEL is the Backspace key of today's terminals
   const bool text = b == 8 || b == 9 || b == 13 || (b >= 32 && b <= 126);
   return text ? b : '.';
 }
