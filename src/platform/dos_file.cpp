@@ -243,10 +243,14 @@ uint16_t DosFile::createNew(std::string_view dosName) {
 }
 
 uint16_t DosFile::openAppend(std::string_view dosName) {
+  if (uint16_t err = openAppendUnchanged(dosName)) return err;
+  return dropTrailingCtrlZ();
+}
+
+uint16_t DosFile::openAppendUnchanged(std::string_view dosName) {
   // O_APPEND: every write lands at the end as it is at that moment, even
   // when another process appended meanwhile.
-  if (uint16_t err = openWith(dosName, O_RDWR | O_APPEND)) return err;
-  return dropTrailingCtrlZ();
+  return openWith(dosName, O_RDWR | O_APPEND);
 }
 
 uint16_t DosFile::dropTrailingCtrlZ() {

@@ -61,6 +61,10 @@ class DosFile {
   // Opens an existing file for writing at its end; a Ctrl-Z that ends the
   // file is replaced by what is written.
   uint16_t openAppend(std::string_view dosName);
+  // Opens an existing file for writing at its end, changing nothing yet: a
+  // Ctrl-Z that ends it stays (until dropTrailingCtrlZ). Tells whether the
+  // file can be written without touching it.
+  uint16_t openAppendUnchanged(std::string_view dosName);
   // Looks again for a Ctrl-Z at the end of a file open for appending (after
   // taking a lock, another process may have changed the end).
   uint16_t dropTrailingCtrlZ();

@@ -5,6 +5,7 @@
 #include "platform/idle.h"
 #include "platform/line.h"
 #include "platform/pc_hardware.h"
+#include "platform/serial_bios.h"
 #include "platform/uart_registers.h"
 
 namespace {
@@ -95,7 +96,8 @@ std::string platformFossilInstall() {
   const char* setting = std::getenv("SCRAWLMARK_FOSSIL");
   const std::string value = setting ? setting : "";
   if (value == "absent") {
-    platformSetSoftwareInterrupt(fossilInterruptNumber, nullptr);
+    // Interrupt 14h is then what every PC has: the BIOS's serial services.
+    platformSetSoftwareInterrupt(fossilInterruptNumber, platformSerialBiosInterrupt);
     return "";
   }
   platformSetSoftwareInterrupt(fossilInterruptNumber, platformFossilInterrupt);

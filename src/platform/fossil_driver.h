@@ -1,8 +1,8 @@
 #pragma once
 // The FOSSIL driver on interrupt 14h, over the lines behind COM1 to COM4
 // (FOSSIL port 0 is COM1). It answers initialisation with 1954h.
-// SCRAWLMARK_FOSSIL=absent leaves interrupt 14h unanswered, as on a
-// machine where no FOSSIL was loaded.
+// SCRAWLMARK_FOSSIL=absent leaves interrupt 14h to the BIOS's own serial
+// services (serial_bios.h), as on a machine where no FOSSIL was loaded.
 #include <string>
 
 #include "platform/registers.h"

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,11 @@ uint32_t nextSliceMs = platformFirstSliceMs;
 // ended early: a descriptor was ready or a signal came.
 bool waitOnce(uint32_t maxMs) {
   platformFlushAll();
+  // A byte that a serial chip's pace holds back is due at a known time,
+  // often well within a millisecond.
+  constexpr uint64_t nsPerMs = 1'000'000;
+  constexpr uint64_t nsPerSecond = 1'000'000'000;
+  const uint64_t timeoutNs = std::min(uint64_t{maxMs} * nsPerMs, platformHardwareDueNs());
   const std::vector<IdleSource*> list = sources();
   std::vector<pollfd> fds;
   std::vector<int> inputAt(list.size(), -1);
@@ -58,11 +64,12 @@ bool waitOnce(uint32_t maxMs) {
     if (int fd = s->outputFd(); fd >= 0) fds.push_back(pollfd{fd, POLLOUT, 0});
   }
   int rc = 0;
-  if (!fds.empty() || maxMs > 0) {
-    rc = ::poll(fds.data(), fds.size(), static_cast<int>(maxMs));
+  if (!fds.empty() || timeoutNs > 0) {
+    const timespec timeout{static_cast<time_t>(timeoutNs / nsPerSecond), static_cast<long>(timeoutNs % nsPerSecond)};
+    rc = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
   }
   // A wait of no time still gives the processor to whatever else is ready.
-  if (maxMs == 0 && rc == 0) sched_yield();
+  if (timeoutNs == 0 && rc == 0) sched_yield();
   // Every source gets its turn: servicing is cheap when nothing is pending,
   // and a source may have state (a carrier change) that no descriptor shows.
   // Each learns what the wait saw on its input, unless the wait failed.

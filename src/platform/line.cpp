@@ -51,6 +51,19 @@ uint8_t Line::takeInput() {
   return byte;
 }
 
+void Line::purgeInput() {
+  in_.clear();
+  // Each read takes in at most a read-ahead's worth; a read that left room
+  // found the device empty.
+  for (size_t taken = 0; active_ && !lost_ && taken < purgeLimit; taken += inputLimit) {
+    readFarSide();
+    const bool full = inputSpace() == 0;
+    in_.clear();
+    if (!full) break;
+  }
+  changed();
+}
+
 void Line::send(uint8_t byte) {
   if (lost_) return;
   if (utf8_) {

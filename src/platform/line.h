@@ -99,10 +99,15 @@ class Line : public IdleSource {
   void stopHoldingCursorReport();
   const CursorReportCatcher& cursorReport() const { return catcher_; }
 
-  void purgeInput() {
-    in_.clear();
-    changed();
-  }
+  // Discards what the caller has sent: what the line read ahead, and what
+  // waits at the device at this moment (the keys typed before the door
+  // started sit there, since nothing read them). That is taken in through
+  // the protocol first, so that a telnet negotiation among it is answered
+  // and stays in step; only data is discarded. Bounded, so that a caller
+  // who keeps sending cannot hold the purge.
+  void purgeInput();
+  static constexpr size_t purgeLimit = 16 * inputLimit;
+
   void purgeOutput() {
     out_.clear();
     changed();
@@ -122,6 +127,16 @@ class Line : public IdleSource {
   virtual void setFraming(uint16_t divisor, uint8_t lineControl);
   // DTR and RTS from the modem control register.
   virtual void setModemControl(bool dtr, bool rts);
+
+  // Whether the UART in front of the line paces what it receives (at one
+  // character per character time, after a burst), and the slowest rate it
+  // paces at whatever its divisor says. A socket or a pipe has no rate of
+  // its own, and the rate a BBS reports is often a fiction (DOOR.SYS may
+  // say 0, which becomes 300): such lines are paced at no less than
+  // 38,400 bit/s. A serial device's rate is real; it is paced at the
+  // programmed rate, as its own hardware is.
+  virtual bool receivePaced() const { return true; }
+  virtual uint32_t receivePaceFloor() const { return 38400; }
 
   // Writes out the buffered output, waiting at most maxMs for the far side
   // to take it; gives up at once when the carrier is gone.

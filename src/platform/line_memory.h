@@ -34,6 +34,11 @@ class MemoryLine : public Line {
   // reading.
   void setPeerBlocked(bool on) { blocked_ = on; }
 
+  // A test that feeds bytes and steps the hardware itself has them taken
+  // as fast as it steps, unless it asks for the pace of a real line.
+  void setReceivePaced(bool on) { paced_ = on; }
+  bool receivePaced() const override { return paced_; }
+
   bool dtr() const { return dtr_; }
   bool rts() const { return rts_; }
   uint16_t divisor() const { return divisor_; }
@@ -57,6 +62,7 @@ class MemoryLine : public Line {
   bool dataSetReady_ = true;
   bool ring_ = false;
   bool blocked_ = false;
+  bool paced_ = false;
   bool dtr_ = false;
   bool rts_ = false;
   uint16_t divisor_ = 0;

@@ -21,6 +21,9 @@ class TtyLine : public FdLine {
   void release() override;
   void service() override;
   bool hasModemLines() const { return modemLines_; }
+  // A serial device's rate is real; a pty (no modem lines) has none, like
+  // a socket.
+  uint32_t receivePaceFloor() const override { return modemLines_ ? 0 : Line::receivePaceFloor(); }
 
  protected:
   bool answer() override;

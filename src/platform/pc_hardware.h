@@ -46,6 +46,12 @@ bool platformHardwareTick();
 // driver queued has reached its line before the lines are flushed.
 void platformHardwareSettle();
 
+// Nanoseconds until a chip lets in a byte that its line holds but the
+// chip's receive pace holds back; UINT64_MAX when none is held back. A wait
+// for input ends by then: the byte is already here, and no descriptor will
+// say so.
+uint64_t platformHardwareDueNs();
+
 // A device on the port bus (the interrupt controllers, the UARTs, or a
 // test's own). Ports are passed as full addresses.
 class PortDevice {
@@ -76,6 +82,8 @@ void platformLineActivated(const Line* line);
 
 // The chip whose registers start at base, or nullptr.
 Uart8250* platformUartAt(uint16_t base);
+// The chip of COM n (1-4), or nullptr when that port has none.
+Uart8250* platformComUart(uint8_t comPort);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 
@@ -87,7 +95,8 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level);
 void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector
-// table, both controllers with every line masked, the four UARTs at their
+// table, both controllers with every line masked but IRQ 9 (an AT's BIOS
+// hands it on to the IRQ 2 vector, for the cards on IRQ 2), the four UARTs at their
 // usual places (03F8h/IRQ 4, 02F8h/3, 03E8h/4, 02E8h/3), no lines, no trace.
 void platformResetPcHardware();
 

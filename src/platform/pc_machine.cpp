@@ -2,6 +2,7 @@
 // interrupt flag and vector table, the two controllers, the four UARTs and
 // the delivery of hardware interrupts at the defined points.
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -41,10 +42,21 @@ struct PortCacheEntry {
 };
 constexpr size_t portCacheSize = 16;
 
+// On an AT the primary controller's line 2 carries the secondary one, and
+// the bus's IRQ 2 pin goes to the secondary's line 1 (IRQ 9) instead; the
+// BIOS hands IRQ 9 on to the IRQ 2 vector (biosIrq9Handler), so that a
+// card and a driver made for IRQ 2 still meet.
+constexpr uint8_t cascadeIrq = 2;
+constexpr uint8_t redirectedIrq = 9;
+constexpr uint8_t controllerLineOf(uint8_t irq) { return irq == cascadeIrq ? redirectedIrq : irq; }
+
 struct Machine {
   Machine() {
     ranges.push_back({0x20, 0x21, &primary, nullptr, &primary});
     ranges.push_back({0xA0, 0xA1, &secondary, nullptr, &secondary});
+    // The BIOS leaves IRQ 9 unmasked for the cards on IRQ 2; whoever uses
+    // IRQ 2 unmasks the cascade line.
+    secondary.regs.imr = static_cast<uint8_t>(0xFF & ~(1u << (redirectedIrq - 8)));
   }
 
   // Every port access asks whether it is a delivery point or traced; the
@@ -201,9 +213,17 @@ void acknowledge(Machine& m, int irq) {
 }
 
 // What a BIOS's default handler does for a line nobody took over: end the
-// interrupt, so that the controllers do not stay blocked.
+// interrupt, so that the controllers do not stay blocked. IRQ 9's ends it
+// on the secondary and runs the IRQ 2 vector, whose handler ends it on the
+// primary.
 void defaultIrqHandler(Machine& m, int irq) {
   if (irq >= 8) m.secondary.out(0xA0, picNonSpecificEoi);
+  if (irq == redirectedIrq) {
+    if (InterruptVector irq2 = m.vectors[m.primary.vectorFor(cascadeIrq)]) {
+      irq2();
+      return;
+    }
+  }
   m.primary.out(0x20, picNonSpecificEoi);
 }
 
@@ -340,6 +360,17 @@ void platformHardwareSettle() {
   }
 }
 
+uint64_t platformHardwareDueNs() {
+  Machine& m = machine();
+  uint64_t soonestNs = UINT64_MAX;
+  for (auto& chip : m.uarts) {
+    if (!chip || !chip->receiveHeldBack()) continue;
+    const uint64_t ns = chip->receiveDueInNs(platformSerialTimeNs());
+    if (ns < soonestNs) soonestNs = ns;
+  }
+  return soonestNs;
+}
+
 void platformServiceHardware() {
   Machine& m = machine();
   if (platformHardwareTick()) {
@@ -393,6 +424,12 @@ Uart8250* platformUartAt(uint16_t base) {
   return nullptr;
 }
 
+Uart8250* platformComUart(uint8_t comPort) {
+  if (comPort < 1 || comPort > 4) return nullptr;
+  auto& chip = machine().uarts[comPort - 1];
+  return chip ? &*chip : nullptr;
+}
+
 Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
 
@@ -415,6 +452,7 @@ void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) {
 void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
   if (!poweredOn || irq > 15) return;
   Machine& m = theMachine();
+  irq = controllerLineOf(irq);
   // A chip outside the machine has no wire to the controllers; the line
   // still shows what the machine's chips on it say.
   if (chip < 0 || chip >= static_cast<int>(m.uarts.size())) {
@@ -428,11 +466,14 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
 void platformIrqLineChanged(uint8_t irq) {
   if (!poweredOn || irq > 15) return;
   Machine& m = theMachine();
+  irq = controllerLineOf(irq);
   // Lines shared by two cards are wired-or.
   uint8_t asserting = 0;
   for (size_t i = 0; i < m.uarts.size(); ++i) {
     const auto& chip = m.uarts[i];
-    if (chip && chip->interruptOutput() && chip->irq() == irq) asserting |= static_cast<uint8_t>(1u << i);
+    if (chip && chip->interruptOutput() && controllerLineOf(chip->irq()) == irq) {
+      asserting |= static_cast<uint8_t>(1u << i);
+    }
   }
   setIrqLine(m, irq, asserting);
 }

@@ -159,6 +159,30 @@ ColourMode setUpColours() {
   return ColourMode::mono;
 }
 
+}  // namespace
+
+EightColourLook platformEightColourLook(uint8_t attr, int pairs) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  EightColourLook look;
+  look.back = static_cast<uint8_t>(bg);
+  look.fore = static_cast<uint8_t>(fg & 7);
+  look.bold = fg >= 8;
+  if (1 + bg * 8 + (fg & 7) < pairs) return look;
+  if (fg >= 8) {
+    // Bright on the background's own colour reads well on a PC: black
+    // reads best on the grey, and keeps the background the sysop chose.
+    look.fore = 0;
+    look.bold = false;
+  } else {
+    // Text in the background's own colour is invisible on a PC as well.
+    look.fore = 0;
+    look.blank = true;
+  }
+  return look;
+}
+
+namespace {
 CellLook lookOf(uint8_t attr, ColourMode mode) {
   const int fg = attr & 0x0F;
   const int bg = (attr >> 4) & 0x07;
@@ -169,15 +193,10 @@ CellLook lookOf(uint8_t attr, ColourMode mode) {
       look.pair = static_cast<short>(1 + bg * 16 + fg);
       break;
     case ColourMode::eight: {
-      if (fg >= 8) look.attrs |= A_BOLD;
-      const int pair = 1 + bg * 8 + (fg & 7);
-      if (pair < COLOR_PAIRS) {
-        look.pair = static_cast<short>(pair);
-      } else {
-        // Text in the background's own colour is nearly invisible anyway.
-        look.pair = static_cast<short>(1 + bg * 8);
-        look.blank = true;
-      }
+      const EightColourLook eight = platformEightColourLook(attr, COLOR_PAIRS);
+      if (eight.bold) look.attrs |= A_BOLD;
+      look.pair = static_cast<short>(1 + eight.back * 8 + eight.fore);
+      look.blank = eight.blank;
       break;
     }
     case ColourMode::mono:

@@ -33,3 +33,16 @@ struct TerminalKeyCodes {
 };
 TerminalKeyCodes platformTerminalKeyCodes(int wch, bool isKeyCode);
 
+// How a PC attribute is drawn on a terminal of 8 colours and `pairs` colour
+// pairs (pair 0 is the terminal's own and not used, so 64 pairs leave one
+// combination out: light grey on light grey): the curses colours 0-7 in PC
+// order, bold for a bright foreground, or a blank cell. A bright foreground
+// on that background is readable on a PC and stays readable, drawn black
+// on the grey; grey on grey is unreadable on a PC too and stays blank.
+struct EightColourLook {
+  uint8_t fore = 7;
+  uint8_t back = 0;
+  bool bold = false;
+  bool blank = false;
+};
+EightColourLook platformEightColourLook(uint8_t attr, int pairs);

@@ -28,6 +28,7 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
 void Uart8250::setLine(Line* line) {
   line_ = line;
   stepSeen_ = false;
+  paceWaiting_ = false;
   sampleModemInputs(true);
   updateOutput();
   refreshStep();
@@ -146,10 +147,27 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
   refreshStep();
 }
 
+bool Uart8250::receiveDue() {
+  // The character time follows the framing the driver programmed and what
+  // the line says about its rate; worked out again only when they change.
+  const bool paced = line_->receivePaced();
+  const uint32_t floor = paced ? line_->receivePaceFloor() : 0;
+  if (paced != pacePaced_ || divisor_ != paceDivisor_ || lcr_ != paceLineControl_ || floor != paceFloor_) {
+    pacePaced_ = paced;
+    paceDivisor_ = divisor_;
+    paceLineControl_ = lcr_;
+    paceFloor_ = floor;
+    pace_.setCharacterTime(paced ? uartCharacterTimeNs(divisor_, lcr_, floor) : 0);
+  }
+  if (!pace_.paced() || pace_.take(platformSerialTimeNs())) return true;
+  paceWaiting_ = true;
+  return false;
+}
+
 bool Uart8250::step() {
   const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  const bool lineAsSeen = line_ && stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
-                          platformHangupSignalled() == seenHangup_;
+  const bool lineAsSeen = line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ &&
+                          taking == seenTaking_ && platformHangupSignalled() == seenHangup_;
   bool moved = false;
   if (thrFull_) {
     // With nothing connected the byte still shifts out, into nowhere.
@@ -168,7 +186,8 @@ bool Uart8250::step() {
   }
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
-  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady()) {
+  paceWaiting_ = false;
+  if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady() && receiveDue()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
     moved = true;

@@ -2,13 +2,14 @@
 // The 8250/16450 UART, register by register, with its line on the far side.
 // Transmission takes one step of the machine: a byte written to the holding
 // register reaches the line at the next tick, which then raises the
-// transmitter interrupt again. Reception is paced the same way: the chip
-// takes the line's next byte only when its receive buffer has been read,
-// and only while DTR is up.
+// transmitter interrupt again. The chip takes the line's next byte only
+// when its receive buffer has been read, only while DTR is up, and no
+// faster than its line's rate allows (uart_receive_pace.h).
 #include <cstdint>
 
 #include "platform/line.h"
 #include "platform/pc_hardware.h"
+#include "platform/uart_receive_pace.h"
 #include "platform/uart_registers.h"
 
 // The conditions that can ask for an interrupt.
@@ -98,6 +99,11 @@ class Uart8250 final : public PortDevice {
   // A line error or break reported by the far side (LSR bits 1-4).
   void lineError(uint8_t lsrBits);
 
+  // Whether the chip holds back a byte its line has because the pace does
+  // not allow it yet, and in how many nanoseconds it will.
+  bool receiveHeldBack() const { return paceWaiting_; }
+  uint64_t receiveDueInNs(uint64_t nowNs) const { return pace_.untilNext(nowNs); }
+
  private:
   // sources() as IER bits, straight from the registers (every access asks).
   uint8_t pendingBits() const {
@@ -128,6 +134,9 @@ class Uart8250 final : public PortDevice {
   uint8_t readRegister(uint16_t port);
   void writeRegister(uint16_t port, uint8_t value);
   bool step();
+  // Whether the pace lets the line's next byte in now (it has one, and the
+  // receive buffer is free); sets paceWaiting_ when it does not.
+  bool receiveDue();
   void applyFraming();
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
@@ -185,6 +194,14 @@ class Uart8250 final : public PortDevice {
   uint8_t* stepMask_ = &ownStepMask_;
   uint8_t stepBit_ = 1;
   int8_t machineIndex_ = -1;
+  // Reception's pace, and the framing its character time was worked out
+  // for.
+  UartReceivePace pace_;
+  bool paceWaiting_ = false;
+  uint16_t paceDivisor_ = 0;
+  uint8_t paceLineControl_ = 0;
+  uint32_t paceFloor_ = 0;
+  bool pacePaced_ = false;
   // What the last step saw (pump).
   bool stepSeen_ = false;
   bool seenTaking_ = false;
@@ -252,7 +269,8 @@ inline bool Uart8250::pump() {
   if (thrFull_) return step();
   if (!line_) return msrState_ != 0 && step();
   const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  if (stepSeen_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+  // A byte held back by the pace may be due by now, with nothing changed.
+  if (stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
       platformHangupSignalled() == seenHangup_) {
     return false;
   }

@@ -64,8 +64,10 @@ void closeWall() {
 }
 
 void openWallForAppend() {
+  // Only a save changes the wall: an attempt that ends in Abort or ReWrite
+  // leaves it byte for byte as it was, Ctrl-Z and all.
   DosFile f;
-  dosCheck(f.openAppend(wallFileName), wallFileName);
+  dosCheck(f.openAppendUnchanged(wallFileName), wallFileName);
   dosCheck(f.close(), wallFileName);
 }
 

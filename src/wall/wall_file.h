@@ -17,8 +17,9 @@ constexpr int wallLines = 13;
 void openWallForReading();
 std::string readWallLine();
 void closeWall();
-// Checks that the wall can be opened for appending (it must exist); no
-// handle is kept, since another node may replace the file meanwhile.
+// Checks that the wall can be opened for appending (it must exist), without
+// changing it; no handle is kept, since another node may replace the file
+// meanwhile.
 void openWallForAppend();
 
 // The line a save adds to the wall, and the log entry it adds to the log.

@@ -13,6 +13,8 @@
 #include "platform/line_memory.h"
 #include "platform/pc_hardware.h"
 #include "platform/registers.h"
+#include "platform/serial_bios.h"
+#include "platform/uart_receive_pace.h"
 #include "platform/line_test_signals.h"
 
 namespace {
@@ -98,6 +100,41 @@ TEST_F(PortLayer, BuiltInBackEndWorksOnThePortGivenAtOpen) {
   EXPECT_FALSE(comCarrier());
   comClose(2);
   EXPECT_FALSE(uartPorts[1].portIsOpen);
+}
+
+uint64_t fakeNowNs = 0;
+uint64_t fakeTime() { return fakeNowNs; }
+
+// A caller pastes 8 KiB and Enter into a door that echoes each character
+// and takes about 30 microseconds a pass: the chip receives no faster than
+// the line's 38400 bit/s (a character in 260), so the receive ring never
+// overflows, and everything arrives in order.
+TEST_F(PortLayer, PasteThroughTheBuiltInDriverArrivesWholeAtTheLinesPace) {
+  fakeNowNs = 1'000'000'000;
+  platformSetSerialTimeSource(fakeTime);
+  com1.setReceivePaced(true);
+  comSelectUart();
+  comOpen(1);
+  comSetRate(0);  // DOOR.SYS's 0 becomes 300 bit/s; the line's floor is 38400
+  std::string paste;
+  for (int i = 0; i < 8192; ++i) paste += static_cast<char>('a' + i % 26);
+  paste += '\r';
+  com1.peerSend(paste);
+  std::string echoed;
+  for (int pass = 0; pass < 100'000 && echoed.size() < paste.size(); ++pass) {
+    fakeNowNs += 30'000;
+    ASSERT_TRUE(comCarrier());
+    if (comCharWaiting()) comSendChar(comReceiveChar());
+    ASSERT_EQ(uartPorts[0].portStatus & uartStatusInOverflow, 0) << "after " << echoed.size();
+    echoed += com1.peerTake();
+  }
+  comDrainOutput();
+  echoed += com1.peerTake();
+  EXPECT_EQ(echoed, paste);
+  // At the pace, not faster: 8193 characters of 260 microseconds, less the
+  // first burst.
+  EXPECT_GE(fakeNowNs - 1'000'000'000, (8193 - 16) * 260'416ull);
+  platformSetSerialTimeSource(nullptr);
 }
 
 TEST_F(PortLayer, BuiltInOpenClosesWhateverWasOpenAndRefusesBadPorts) {
@@ -201,5 +238,29 @@ TEST_F(PortLayer, FossilThatDoesNotAnswerIsStillUsed) {
   EXPECT_EQ(comBackEnd, 0);  // no fallback to the built-in driver
   EXPECT_FALSE(uartPorts[0].portIsOpen);
   EXPECT_EQ(comReceiveChar(), 0);
+}
+// FOSSIL in the control file on a PC without one: the initialisation gets
+// no signature, and the BIOS's own services carry the session, at the rate
+// the BIOS reads from the FOSSIL's byte (38400's code is 150 bit/s to it).
+TEST_F(PortLayer, WithoutAFossilTheBiosServicesCarryTheSession) {
+  platformSetSoftwareInterrupt(0x14, platformSerialBiosInterrupt);
+  comSelectFossil();
+  comOpen(1);
+  EXPECT_FALSE(comOpenOk);
+  comSetRate(38400);
+  EXPECT_EQ(com1.divisor(), 768);
+  EXPECT_TRUE(comCarrier());
+  for (char c : std::string("Hi")) comSendChar(static_cast<uint8_t>(c));
+  comDrainOutput();
+  EXPECT_EQ(com1.peerTake(), "Hi");
+  EXPECT_FALSE(comCharWaiting());
+  com1.peerSend("ok");
+  std::string got;
+  for (int i = 0; i < 100 && got.size() < 2; ++i) {
+    if (comCharWaiting()) got += static_cast<char>(comReceiveChar());
+  }
+  EXPECT_EQ(got, "ok");
+  com1.peerHangUp();
+  EXPECT_FALSE(comCarrier());
 }
 }  // namespace

@@ -234,6 +234,34 @@ TEST_F(UartDriver, Irq10GoesThroughTheCascadeAndBothControllersAreAcknowledged) 
   EXPECT_EQ(platformGetIntVec(0x72), nullptr);
 }
 
+// An AT wires the bus's IRQ 2 to the secondary controller's line 1; its
+// BIOS ends IRQ 9 there and runs the IRQ 2 vector, where the driver's
+// routine ends it on the primary.
+TEST_F(UartDriver, Irq2ArrivesAsIrq9AndTheBiosHandsItToTheIrq2Vector) {
+  place(2);
+  openConfigured();
+  EXPECT_FALSE(irqOnSecondary);
+  EXPECT_EQ(platformGetIntVec(0x0A), uartInterrupt);
+  EXPECT_EQ(platformPrimaryPic().regs.imr & 0x04, 0);
+
+  platformTracePorts(true);
+  line.peerSend("x");
+  steps(1);
+  const Trace trace = platformTakePortTrace();
+  ASSERT_GE(trace.size(), 2u);
+  EXPECT_EQ(trace.back(), "out 20 20");  // the driver ends it on the primary only
+  EXPECT_EQ(platformPrimaryPic().regs.isr, 0);
+  EXPECT_EQ(platformSecondaryPic().regs.isr, 0);  // the BIOS did on the secondary
+  EXPECT_EQ(uartReadChar(1), 'x');
+  uartWriteChar(1, 'y');
+  uartDrainOutput(1);
+  EXPECT_EQ(line.peerTake(), "y");
+  EXPECT_EQ(platformPrimaryPic().regs.isr, 0);
+  EXPECT_EQ(platformSecondaryPic().regs.isr, 0);
+  uartClose(1);
+  EXPECT_EQ(platformGetIntVec(0x0A), nullptr);
+}
+
 TEST_F(UartDriver, RefusedOpenLeavesTheOpenPortsAcknowledgement) {
   place(10);
   openConfigured();

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Hostile callers against the real door, over stdio and telnet: a flood of
-# megabytes faster than the door reads, escape sequences, NUL, 8-bit bytes
+# Hostile callers against the real door, over stdio and telnet: a flood
+# faster than the door reads, escape sequences, NUL, 8-bit bytes
 # and telnet commands in a saved line, a client that starts a compressed
 # stream, hang-ups in the middle of a sequence. The door keeps working or
 # ends with exit code 0, no wall line holds a control byte, and its peak
 # memory stays near a quiet visit's. See tests/e2e/tools/hostile_driver.py.
 #
-# SCRAWLMARK_FLOOD_MB: megabytes of the flood (default 2; the door takes
-# about 60 KiB a second, echoing each byte).
+# SCRAWLMARK_FLOOD_KB: KiB of the flood (default 128; the door takes them at
+# the line's pace, about 11 KiB a second at 115200 bit/s).
 set -euo pipefail
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/hostile_driver.py" "$bin" "$src" --flood-mb "${SCRAWLMARK_FLOOD_MB:-2}"
+exec /usr/bin/python3 "$src/tests/e2e/tools/hostile_driver.py" "$bin" "$src" --flood-kb "${SCRAWLMARK_FLOOD_KB:-128}"

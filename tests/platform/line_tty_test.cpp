@@ -37,6 +37,8 @@ TEST_F(PtyPair, RawBytesBothWaysAndCarrierIsTheOtherSide) {
   TtyLine line(path, error);
   ASSERT_GE(line.descriptor(), 0) << error;
   EXPECT_FALSE(line.hasModemLines());
+  // No hardware paces a pty: its reception is paced as a socket's is.
+  EXPECT_EQ(line.receivePaceFloor(), 38400u);
   line.activate();
   termios modes{};
   ASSERT_EQ(tcgetattr(line.descriptor(), &modes), 0);

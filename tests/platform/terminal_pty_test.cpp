@@ -211,6 +211,56 @@ TEST(TerminalPty, DrawsGlyphsAndDecodesKeys) {
   }
 }
 
+struct EightColourCase {
+  const char* what;
+  uint8_t attr;
+  int pairs;
+  EightColourLook expected;
+};
+
+TEST(TerminalColours, EightColourTerminalsKeepReadableTextReadable) {
+  const EightColourCase cases[] = {
+      {"grey on blue, the usual status row", 0x17, 64, {7, 1, false, false}},
+      {"bright white on blue", 0x1F, 64, {7, 1, true, false}},
+      {"bright white on grey has no pair: black on the grey", 0x7F, 64, {0, 7, false, false}},
+      {"grey on grey is unreadable on a PC too", 0x77, 64, {0, 7, false, true}},
+      {"black on grey has its pair", 0x70, 64, {0, 7, false, false}},
+      {"with a 65th pair it is drawn as it is", 0x7F, 65, {7, 7, true, false}},
+  };
+  for (const EightColourCase& c : cases) {
+    const EightColourLook look = platformEightColourLook(c.attr, c.pairs);
+    EXPECT_EQ(look.fore, c.expected.fore) << c.what;
+    EXPECT_EQ(look.back, c.expected.back) << c.what;
+    EXPECT_EQ(look.bold, c.expected.bold) << c.what;
+    EXPECT_EQ(look.blank, c.expected.blank) << c.what;
+  }
+}
+
+// STATBACK 7 with a white foreground on a terminal of 8 colours and 64
+// pairs: the status row's text reaches the terminal, black on grey (drawn on
+// the first row here, as the pty has no 25th).
+TEST(TerminalPty, StatusRowInWhiteOnGreyIsReadableOnEightColours) {
+  const PtyRun run = runOnPty("xterm", true, "", [](int reportFd, int) {
+    ScreenModel& screen = platformScreen();
+    screen.reset();
+    screen.gotoXY(1, 1);
+    screen.setAttribute(0x7F);
+    screen.write("JOHN SMITH");
+    if (!platformTerminalOpen(-1)) return 2;
+    platformTerminalRender();
+    platformTerminalClose();
+    report(reportFd, "done\n");
+    return 0;
+  });
+  ASSERT_EQ(run.exitCode, 0) << run.report;
+  const size_t at = run.output.find("JOHN SMITH");
+  ASSERT_NE(at, std::string::npos) << "the row was drawn blank";
+  // xterm's 8 colours: foreground black (30) on background white (47).
+  const std::string before = run.output.substr(at > 40 ? at - 40 : 0, at > 40 ? 40 : at);
+  EXPECT_NE(before.find("30"), std::string::npos) << before;
+  EXPECT_NE(before.find("47"), std::string::npos) << before;
+}
+
 // A terminal that hangs up is given up: the door goes on headless, and its
 // idle loop keeps sleeping instead of waking for ever on the dead terminal.
 TEST(TerminalPty, HungUpTerminalIsGivenUp) {

@@ -70,6 +70,23 @@ TEST_F(RunWallTest, SemicolonCutsTheLineAndFeedsTheNextAttempt) {
   EXPECT_EQ(log.find("first;second"), std::string::npos);
 }
 
+TEST_F(RunWallTest, AttemptsThatEndInReWriteOrAbortLeaveTheWallAsItWas) {
+  // A wall that a DOS editor ended with Ctrl-Z: only a save replaces it.
+  const std::string ended = wallBefore + "\x1a";
+  dir.write("scrawlmk.dat", ended);
+  type("yfirst\rrsecond\rA");
+  type("n ");
+  runWall();
+  EXPECT_EQ(dir.read("scrawlmk.dat"), ended);
+  EXPECT_EQ(dir.read("scrawlmk.log"), "");
+  type("ythird\rs");
+  type("n ");
+  runWall();
+  const std::string saved = dir.read("scrawlmk.dat");
+  EXPECT_EQ(saved.find('\x1a'), std::string::npos);
+  EXPECT_TRUE(saved.size() > 6 && saved.compare(saved.size() - 7, 7, "third\r\n") == 0);
+}
+
 TEST_F(RunWallTest, MissingWallEndsWithError2) {
   std::remove("scrawlmk.dat");
   EXPECT_EXIT(runWall(), ::testing::ExitedWithCode(2), "scrawlmk.dat");

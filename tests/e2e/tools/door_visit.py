@@ -6,11 +6,14 @@ piece arrived, by a reader thread (so the door never waits on a full pipe).
 
 Also makes the door directory: the demo's screen file, a control file for
 DOOR.SYS and a DOOR.SYS that names COM1."""
+import array
+import bisect
 import os
 import shutil
 import signal
 import socket
 import subprocess
+import termios
 import threading
 import time
 
@@ -72,25 +75,49 @@ def connect_when_listening(port, timeout=10):
 
 
 class Door:
-    def __init__(self, binary, cwd, env=None, args=(), prefix=(), telnet_port=None):
+    def __init__(self, binary, cwd, env=None, args=(), prefix=(), telnet_port=None, tty=False, typed_before=b""):
         """prefix: a program the door runs under (strace and its options).
         telnet_port: COM1 is a telnet listener on that loopback port, and the
-        caller a client socket, instead of the door's stdio."""
+        caller a client socket, instead of the door's stdio.
+        tty: COM1 is the slave side of a fresh pseudo-terminal (a modem
+        link), the caller its master side; typed_before: keys the caller
+        typed there before the door started."""
         full_env = dict(os.environ, SCRAWLMARK_COM1="stdio", SCRAWLMARK_HEADLESS="1")
+        self.pty_slave = None
         if telnet_port is not None:
             full_env["SCRAWLMARK_COM1"] = "telnet:127.0.0.1:%d" % telnet_port
+        elif tty:
+            master, self.pty_slave = os.openpty()
+            # Raw from the start: nothing the caller sends is cooked or echoed
+            # by the pty before the door takes it over.
+            mode = termios.tcgetattr(self.pty_slave)
+            mode[0] = mode[1] = mode[3] = 0
+            termios.tcsetattr(self.pty_slave, termios.TCSANOW, mode)
+            full_env["SCRAWLMARK_COM1"] = "tty:" + os.ttyname(self.pty_slave)
+            if typed_before:
+                os.write(master, typed_before)
         full_env.update(env or {})
-        stdio = subprocess.PIPE if telnet_port is None else subprocess.DEVNULL
+        stdio = subprocess.PIPE if telnet_port is None and not tty else subprocess.DEVNULL
         self.proc = subprocess.Popen([*prefix, binary, *args], cwd=cwd, env=full_env, stdin=stdio,
                                      stdout=stdio, stderr=subprocess.PIPE)
         self.sock = None
-        if telnet_port is None:
-            self.in_fd, self.out_fd = self.proc.stdout.fileno(), self.proc.stdin.fileno()
-        else:
+        if telnet_port is not None:
             self.sock = connect_when_listening(telnet_port)
             self.in_fd = self.out_fd = self.sock.fileno()
+        elif tty:
+            # The slave stays open here too, so that the master reads on
+            # after the door closes its side.
+            self.in_fd = self.out_fd = master
+        else:
+            self.in_fd, self.out_fd = self.proc.stdout.fileno(), self.proc.stdin.fileno()
         self.out = bytearray()
-        self.times = []  # (end offset in out, arrival time)
+        # Per piece read: its end offset in out, and when it arrived. Kept
+        # compact: a door that echoes a flood at the line's pace sends it in
+        # very many small pieces, and this process's size is part of the
+        # door's measured peak memory (a child's peak counts its parent's
+        # size at the fork).
+        self.ends = array.array("q")
+        self.times = array.array("d")
         self.closed = False
         self.cond = threading.Condition()
         self.reader = threading.Thread(target=self._read, daemon=True)
@@ -112,7 +139,8 @@ class Door:
                     self.cond.notify_all()
                     return
                 self.out += chunk
-                self.times.append((len(self.out), now))
+                self.ends.append(len(self.out))
+                self.times.append(now)
                 self.cond.notify_all()
 
     def send(self, data):
@@ -156,10 +184,8 @@ class Door:
     def arrival(self, index):
         """When the byte at index arrived."""
         with self.cond:
-            for end, t in self.times:
-                if end > index:
-                    return t
-        return None
+            i = bisect.bisect_right(self.ends, index)
+            return self.times[i] if i < len(self.ends) else None
 
     def kill(self):
         # Not Popen.kill: it reaps the child, and finish() wants its rusage.
@@ -197,7 +223,13 @@ class Door:
         self.status, self.rusage = self.proc.returncode, rusage
         if self.sock is not None:
             self.sock.close()
+        if self.pty_slave is not None:
+            # With no slave left open the master reads EIO: the reader ends.
+            os.close(self.pty_slave)
+            self.pty_slave = None
         self.reader.join(5)
+        if self.sock is None and self.proc.stdin is None:
+            os.close(self.in_fd)
         try:
             if self.proc.stdin:
                 self.proc.stdin.close()

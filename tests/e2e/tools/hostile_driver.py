@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Hostile callers against the real door.
 
-    hostile_driver.py DOOR_BINARY SOURCE_DIR [--flood-mb N]
+    hostile_driver.py DOOR_BINARY SOURCE_DIR [--flood-kb N]
 
 Each scenario is one visit in a fresh door directory:
-- flood: over stdio, N megabytes of every byte but CR and backspace, sent
-  as fast as the pipe takes them while the door reads one key at a time;
-  then Enter and Save. The door goes on, the saved line is what the line
+- flood: over stdio, N KiB of every byte but CR and backspace, sent as fast
+  as the pipe takes them while the door reads one key at a time (at the
+  line's pace: the port is locked at 115200 bit/s, the fastest); then Enter
+  and Save. The door goes on, the saved line is what the line
   editor keeps of the start of the flood (control and 8-bit bytes as ".",
   NUL, Ctrl-A and Ctrl-N passed over), and the door's peak memory stays
   within a few megabytes of a quiet visit's.
@@ -101,16 +102,20 @@ def quiet_visit(binary, workdir, telnet=False):
     return rss
 
 
-def flood(binary, workdir, megabytes, baseline):
+def flood(binary, workdir, kilobytes, baseline):
     rng = random.Random(1)
-    chunk = bytes(b for b in rng.randbytes(1 << 20) if b not in (8, 13))
+    chunk = bytes(b for b in rng.randbytes(16 << 10) if b not in (8, 13))
+    # The serial chip takes a character per character time of its rate, as
+    # a real one does; the fastest rate makes the flood go quickest.
+    with open(os.path.join(workdir, "Scrawlmk.ctl"), "ab") as f:
+        f.write(b"LOCKBAUD 115200\r\n")
     door = Door(binary, workdir)
     at = door.reach_wall()
     door.send(b"y")
     at = door.wait_for(door_visit.EDIT_LINE, at)
     start = time.monotonic()
     sent = 0
-    while sent < megabytes << 20:
+    while sent < kilobytes << 10:
         if not door.send(chunk):
             raise Failure("the door stopped reading during the flood")
         sent += len(chunk)
@@ -131,8 +136,8 @@ def flood(binary, workdir, megabytes, baseline):
         raise Failure("flood: saved %r, expected %r" % (got, expected))
     if rss > baseline + 8 * 1024:
         raise Failure("flood: peak memory %d KiB against %d KiB for a quiet visit" % (rss, baseline))
-    print("flood: %d MiB in %.1f s, %d KiB echoed back; peak memory %d KiB (a quiet visit: %d KiB)" %
-          (sent >> 20, seconds, door.size() >> 10, rss, baseline))
+    print("flood: %d KiB in %.1f s, %d KiB echoed back; peak memory %d KiB (a quiet visit: %d KiB)" %
+          (sent >> 10, seconds, door.size() >> 10, rss, baseline))
 
 
 def telnet_commands(binary, workdir):
@@ -194,7 +199,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
     parser.add_argument("src")
-    parser.add_argument("--flood-mb", type=int, default=4)
+    parser.add_argument("--flood-kb", type=int, default=256)
     a = parser.parse_args()
     base = tempfile.mkdtemp(prefix="scrawl-hostile-")
     n = [0]
@@ -209,7 +214,7 @@ def main():
         baseline = quiet_visit(a.binary, fresh())
         telnet_baseline = quiet_visit(a.binary, fresh(), telnet=True)
         print("a quiet visit: peak memory %d KiB over stdio, %d KiB over telnet" % (baseline, telnet_baseline))
-        flood(a.binary, fresh(), a.flood_mb, baseline)
+        flood(a.binary, fresh(), a.flood_kb, baseline)
         telnet_commands(a.binary, fresh())
         compressing_client(a.binary, fresh(), telnet_baseline)
         hang_up_inside(a.binary, fresh(), False, b"half a line \x1b[1;3")

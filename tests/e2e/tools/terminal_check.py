@@ -140,9 +140,13 @@ def compare(model_path, capture_path, mode):
             want_ch = glyph(byte)
             want = expected_look(attr, mode)
             if mode == "eight" and (attr & 0x07) == 7 and (attr & 0x70) == 0x70:
-                # With 64 pairs there is none for grey on grey: such text
-                # is drawn as blanks on the background.
-                want_ch = " "
+                # With 64 pairs there is none for grey on grey. Bright white
+                # on grey (readable on a PC) is drawn black on the grey;
+                # grey on grey (unreadable there too) as blanks.
+                if attr & 0x08:
+                    want["bold"] = False
+                else:
+                    want_ch = " "
                 want["fg"] = 0
             ch, look = row[x]
             if ch is None:

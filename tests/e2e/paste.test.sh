@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# A caller pastes 8 KiB and Enter at the edit line in one write, over stdio,
+# telnet and a pseudo-terminal, through the built-in UART driver and the
+# FOSSIL driver: every character is echoed in order, the Enter is taken and
+# the line is saved. See tests/e2e/tools/paste_driver.py.
+set -euo pipefail
+bin="$(realpath "$1")"; src="$(realpath "$2")"
+exec /usr/bin/python3 "$src/tests/e2e/tools/paste_driver.py" "$bin" "$src"
