@@ -176,7 +176,7 @@ std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
 
 // A temporary file beside the target, hidden from a web server's listing.
 std::string tempPathFor(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
+  const std::size_t slash = path.find_last_of("/\\");
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   return path.substr(0, start) + "." + path.substr(start) + ".tmp";
 }
@@ -184,7 +184,7 @@ std::string tempPathFor(const std::string& path) {
 // Writes one export; the empty text when it went well, else what failed.
 std::string writeExport(const std::string& path, const std::string& content) {
   uint32_t mode = 0;
-  if (path.empty() || path.back() == '/') return "no file name";
+  if (path.empty() || path.back() == '/' || path.back() == '\\') return "no file name";
   if (dosEntryKind(path, &mode) == DosEntryKind::other) return "not a regular file (" + path + ")";
   const std::string temp = tempPathFor(path);
   const auto failed = [&](uint16_t err, const std::string& name) {
