@@ -19,7 +19,7 @@ the wall and the exported page over and over. Then:
 - every wall and every page the reader saw was whole;
 - the exported text and page are those of the final wall (no node and no
   removal left an older wall on the page), and follow one more removal;
-  no temporary file is left."""
+  no temporary file is left (the wall's lock file stays)."""
 import argparse
 import html
 import os
@@ -190,7 +190,8 @@ def main():
         with open(os.path.join(door_dir, "wall.txt"), "rb") as f:
             if f.read() != after.stdout or after.stdout == final.stdout or not after.stdout.startswith(b"\n"):
                 raise AssertionError("the export did not follow the last removal")
-        files_after = sorted(os.listdir(door_dir))
+        # The wall's lock file stays, as after any save.
+        files_after = sorted(f for f in os.listdir(door_dir) if f != "scrawlmk.lck")
         if files_after != sorted(files_before + ["wall.txt"]) or os.listdir(os.path.join(door_dir, "www")) != [
                 "wall.html"]:
             raise AssertionError("left behind: %r %r" % (files_after, os.listdir(os.path.join(door_dir, "www"))))
