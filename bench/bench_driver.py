@@ -7,29 +7,36 @@ BUILD_DIR holds a build with -DSCRAWLMARK_BENCH=ON (scripts/bench.sh makes
 one). Every figure is measured in this run, and so is its floor, the same
 measurement of a program that does only what the line itself needs:
 
-- Idle: the share of one core (utime + stime + cutime + cstime from
-  /proc/PID/stat over the window) that a door waiting for a key at the wall
-  screen uses: locally on the sysop's terminal (tmux), and headless for a
-  remote caller on each line kind. Beside it the same from the scheduler's
-  own count (/proc/PID/schedstat, in nanoseconds: stat counts whole clock
-  ticks, too coarse for a tenth of a per cent); a target counts as met only
-  when both are under it. Floor: the echo floor program waiting on the same
+- Idle: the share of one core that a door waiting for a key at the wall
+  screen uses, from the scheduler's own count (/proc/PID/schedstat, in
+  nanoseconds; judged), and beside it utime + stime + cutime + cstime from
+  /proc/PID/stat (whole clock ticks, too coarse for a tenth of a per cent):
+  locally on the sysop's terminal (tmux), and headless for a remote caller
+  on each line kind. Floor: the echo floor program waiting on the same
   line kind. All of them wait in the same window. Beside the local figure,
   wake_floor on a terminal of the same tmux server: a program that only
-  wakes as often as the waiting door does (every longest time slice), which
-  shows what the wake-ups alone cost on this machine.
-- Many nodes: 100 headless doors waiting at once, each on a socket pair in
-  its own copy of the door directory: their CPU together, and the resident
-  memory of each (VmRSS, with RssAnon). Floor: 100 echo floor programs.
+  wakes as often as the waiting door does (once a second), which
+  shows what the wake-ups alone cost on this machine. The wake-ups a
+  second are the times the process went to sleep of its own accord
+  (voluntary_ctxt_switches in /proc/PID/status); for the local door, the status row's time
+  left is read from the pane every quarter of a second meanwhile, and the
+  longest it stood still is shown (it must change every second).
+- Many nodes: 500 headless doors waiting at once, each on a socket pair in
+  its own copy of the door directory: their CPU together, and the memory
+  of each: VmRSS, and PSS (smaps_rollup: the shared pages split between the
+  processes that map them, which is what a node really adds). Floor: 500
+  echo floor programs.
 - Echo latency: a caller types letters and backspaces at the edit line and
-  times each key from its write to its echo's arrival (line_caller), over a
-  pty and over the telnet listener: back to back (each key the moment its
-  echo came; this is what is judged), and paced (a pause of up to 10 ms
-  after each echo, drawn at random, the same for door and floor: both then
-  wake from their wait for most keys, as they do for a person typing; a
-  fixed pause would fall in step with the door's own sleeps). Floor:
-  echo_floor on the same line, taking turns with the door over a few
-  rounds.
+  times each key from its write to its echo's arrival (line_caller), over
+  stdio, a pty and the telnet listener. Each key follows its echo after at
+  least one character time at 38400 bit/s (the slowest rate a line here
+  is received at) and a pause of up to about 3 ms more, drawn at random,
+  the same for door and floor (a fixed pause would fall in step with the
+  door's own sleeps): a caller typing faster than the line would measure
+  the line's pacing, not the door. Median and 99th percentile are judged.
+  Floor: echo_floor on the same line (blocking reads and writes), taking
+  turns with the door over a few rounds. With the sysop's screen: the same
+  over telnet, the door in a tmux pane against the door headless.
 - First screen: from starting the door to the last byte of the wall screen
   on a socket, with a drop file that says RIP, over fresh starts. Floor:
   screen_floor writing the same bytes to the same line. RIP detection's
@@ -37,7 +44,16 @@ measurement of a program that does only what the line itself needs:
   beside it the waits the detection is made of (222 ms, then 667 polls of
   at least 2 ms).
 - Write calls that deliver the first wall screen (strace).
-- Output path throughput (Google Benchmark, output_path_bench), the best
+- Whole-door output: a 2 MB screen-file section sent to a headless caller
+  on stdio through the built-in driver, from the arrival of its first byte
+  to its last (start-up excluded; the drop file says RIP), the median of
+  three runs. Floor: cat of the same bytes through the same kind of pipe.
+  Target: 1000 times the fastest rate the door programs.
+- A stalled caller: the door sends that section on stdio to a caller that
+  reads nothing; once the pipe is full, the door's CPU while it waits for
+  room on the line. Floor: screen_floor writing the same bytes the same
+  way (a blocking write).
+- Output path throughput (Google Benchmark, output_path_bench), the median
   of five repetitions.
 
 --short measures each figure briefly and judges nothing (for CI). Without
@@ -92,11 +108,34 @@ def cpu_ticks(pid):
 
 
 def sched_ns(pid):
+    return sched_fields(pid)[0]
+
+
+def sched_runs(pid):
+    """How many times the process went to sleep of its own accord, each a
+    wake-up to come (schedstat's count of runs also counts the times
+    another process on the processor took it off)."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    return 0
+
+
+def sched_fields(pid):
     try:
         with open("/proc/%d/schedstat" % pid) as f:
-            return int(f.read().split()[0])
+            return [int(x) for x in f.read().split()]
     except OSError:
-        return 0
+        return [0, 0, 0]
+
+
+def pss_kib(pid):
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    return 0
 
 
 def memory_kib(pid):
@@ -223,6 +262,11 @@ class LocalDoor:
         self.tmux("send-keys", "Enter")
         self._until(lambda: self.tmux("display", "-p", "#{cursor_x} #{cursor_y}").strip() == "76 21", timeout)
 
+    def time_left(self):
+        """The status row's time left (from column 74)."""
+        rows = self.tmux("capture-pane", "-p").split("\n")
+        return rows[24][73:].strip() if len(rows) > 24 else ""
+
     def still_waiting(self):
         return self.tmux("display", "-p", "#{pane_dead} #{cursor_x} #{cursor_y}").strip() == "0 76 21"
 
@@ -249,16 +293,25 @@ class LocalDoor:
         subprocess.run(["tmux", "-S", self.sock, "kill-server"], capture_output=True)
 
 
-def cpu_window(pids, seconds):
-    """CPU share of one core per pid over one window: (from ticks, from schedstat)."""
+def cpu_window(pids, seconds, meanwhile=None):
+    """CPU share of one core per pid over one window: (from ticks, from
+    schedstat), and the wake-ups a second of each. meanwhile() is called
+    every quarter of a second during the window."""
     t0 = {p: cpu_ticks(p) for p in pids}
     n0 = {p: sched_ns(p) for p in pids}
+    r0 = {p: sched_runs(p) for p in pids}
     w0 = time.monotonic()
-    time.sleep(seconds)
+    while time.monotonic() - w0 < seconds:
+        time.sleep(min(0.25, max(0.0, seconds - (time.monotonic() - w0))))
+        if meanwhile:
+            meanwhile()
     t1 = {p: cpu_ticks(p) for p in pids}
     n1 = {p: sched_ns(p) for p in pids}
+    r1 = {p: sched_runs(p) for p in pids}
     wall = time.monotonic() - w0
-    return {p: ((t1[p] - t0[p]) / TICKS / wall * 100, (n1[p] - n0[p]) / 1e9 / wall * 100) for p in pids}, wall
+    shares = {p: ((t1[p] - t0[p]) / TICKS / wall * 100, (n1[p] - n0[p]) / 1e9 / wall * 100) for p in pids}
+    wakes = {p: (r1[p] - r0[p]) / wall for p in pids}
+    return shares, wall, wakes
 
 
 class Table:
@@ -285,7 +338,7 @@ class Table:
 
 def pct(share):
     ticks, ns = share
-    return "%.3f%% (sched %.3f%%)" % (ticks, ns)
+    return "%.3f%% (stat %.2f%%)" % (ns, ticks)
 
 
 def ratio(a, b):
@@ -313,9 +366,11 @@ def bench_idle(table, a, b, work):
         wake = local.start_beside(b["wake_floor"])
         for k in kinds:
             waiters[k].wait_ready()
-        time.sleep(0.3)  # past the screen's last output
+        time.sleep(0.6)  # past the screen's last output and the first short slices
         pids = [local.pid, wake] + [w.pid for w in waiters.values()] + [f.pid for f in floors.values()]
-        shares, wall = cpu_window(pids, a.idle_seconds)
+        clock = []  # (when, the status row's time left)
+        sample = lambda: clock.append((time.monotonic(), local.time_left()))
+        shares, wall, wakes = cpu_window(pids, a.idle_seconds, sample)
         if not local.still_waiting():
             raise RuntimeError("the local door left its question while it was measured")
         for k in kinds:
@@ -323,13 +378,27 @@ def bench_idle(table, a, b, work):
                 raise RuntimeError("the door on %s ended while it was measured" % k)
         floor_local = shares[floors["pty"].pid]
         table.add("Idle %.0f s, local (sysop's terminal)" % wall, pct(shares[local.pid]), pct(floor_local), "-",
-                  "< 0.2%", max(shares[local.pid]) < 0.2)
+                  "< 0.2%", shares[local.pid][1] < 0.2)
         # Not a floor of the door's work: what the wake-ups alone cost here.
         table.add("  a program that only wakes as often (wake_floor)", pct(shares[wake]), "-", "-", "-", None)
+        table.add("  wake-ups a second, local", "%.1f" % wakes[local.pid], "%.1f" % wakes[floors["pty"].pid], "-",
+                  "<= 2", wakes[local.pid] <= 2.0)
+        # The status row must still count every second down.
+        still = 0.0
+        since = clock[0] if clock else (0, "")
+        for when, shown in clock[1:]:
+            if shown != since[1]:
+                since = (when, shown)
+            still = max(still, when - since[0])
+        table.add("  status clock's longest standstill, local", "%.2f s" % still, "-", "-", "< 1.25 s",
+                  0 < len(clock) and still < 1.25)
         for k in kinds:
             s = shares[waiters[k].pid]
             table.add("Idle %.0f s, remote over %s" % (wall, k), pct(s), pct(shares[floors[k].pid]), "-", "< 0.2%",
-                      max(s) < 0.2)
+                      s[1] < 0.2)
+        w = max(wakes[waiters[k].pid] for k in kinds)
+        table.add("  wake-ups a second, remote (most)", "%.1f" % w, "%.1f" % max(wakes[floors[k].pid] for k in kinds),
+                  "-", "<= 5", w <= 5.0)
     finally:
         if local:
             local.stop()
@@ -348,22 +417,27 @@ def bench_nodes(table, a, b, work):
             floors.append(Waiter([b["echo_floor"]], d, "socket", expect=None))
         for w in doors:
             w.wait_ready()
-        time.sleep(0.3)
+        time.sleep(0.6)
         pids = [w.pid for w in doors + floors]
-        shares, wall = cpu_window(pids, a.idle_seconds)
+        shares, wall, _ = cpu_window(pids, a.idle_seconds)
         for w in doors:
             if w.proc.poll() is not None:
                 raise RuntimeError("a door ended while it was measured")
         total = (sum(shares[w.pid][0] for w in doors), sum(shares[w.pid][1] for w in doors))
         floor_total = (sum(shares[w.pid][0] for w in floors), sum(shares[w.pid][1] for w in floors))
-        table.add("%d doors waiting %.0f s, CPU together" % (n, wall), pct(total), pct(floor_total), "-", "< 5%",
-                  max(total) < 5)
+        limit = 5 * n / 100  # 5% of a core for every 100 nodes
+        table.add("%d doors waiting %.0f s, CPU together" % (n, wall), pct(total), pct(floor_total), "-",
+                  "< %g%%" % limit, total[1] < limit)
         mem = [memory_kib(w.pid) for w in doors]
         fmem = [memory_kib(w.pid) for w in floors]
         rss = max(m["VmRSS"] for m in mem)
         frss = max(m["VmRSS"] for m in fmem)
         table.add("%d doors, VmRSS each (largest)" % n, "%.2f MiB" % (rss / 1024), "%.2f MiB" % (frss / 1024),
                   ratio(rss, frss), "< 4 MiB", rss < 4096)
+        pss = max(pss_kib(w.pid) for w in doors)
+        fpss = max(pss_kib(w.pid) for w in floors)
+        table.add("%d doors, PSS each (largest)" % n, "%.2f MiB" % (pss / 1024), "%.2f MiB" % (fpss / 1024),
+                  ratio(pss, fpss), "-", None)
         anon = max(m["RssAnon"] for m in mem)
         fanon = max(m["RssAnon"] for m in fmem)
         table.add("%d doors, RssAnon each (largest)" % n, "%.2f MiB" % (anon / 1024), "%.2f MiB" % (fanon / 1024),
@@ -378,28 +452,56 @@ def percentile(values, p):
     return v[min(len(v) - 1, int(p / 100 * len(v)))]
 
 
+# Keys come no faster than the line carries them: at least one character
+# time at 38400 bit/s (10 bits a character) after the echo, and a pause of
+# up to this much more, drawn at random.
+ECHO_MIN_GAP_US = 261
+ECHO_GAP_US = 2740
+
+
+def echo_times(a, b, work, kind, door_dir, argv, extra=()):
+    samples = os.path.join(work, "echo-samples.txt")
+    run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--min-gap-us", str(ECHO_MIN_GAP_US),
+         "--gap-us", str(ECHO_GAP_US), "--keys", str(a.keys // a.echo_rounds), "--samples", samples, *extra] + argv)
+    with open(samples) as f:
+        return [float(x) for x in f]
+
+
 def bench_echo(table, a, b, work):
     """Door and floor take turns, a few rounds each, so that a slow moment
     of the machine does not fall on one of them only."""
     door_dir = os.path.join(work, "echo-door")
     make_door_dir(door_dir, a.source)
     script = ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE]
-    for kind in ("pty", "telnet"):
-        for gap, pace in ((0, "back to back"), (10000, "paced 0-10 ms")):
-            times = {"door": [], "floor": []}
-            for r in range(a.echo_rounds):
-                for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
-                    samples = os.path.join(work, "echo-%s.txt" % who)
-                    run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--gap-us", str(gap),
-                         "--keys", str(a.keys // a.echo_rounds), "--samples", samples] + argv)
-                    with open(samples) as f:
-                        times[who] += [float(x) for x in f]
-            judged = gap == 0
-            for p, name in ((50, "median"), (99, "99th percentile")):
-                d, f = percentile(times["door"], p), percentile(times["floor"], p)
-                table.add("Echo over %s, %s, %s (%d keys)" % (kind, name, pace, len(times["door"])), "%.1f us" % d,
-                          "%.1f us" % f, ratio(d, f), "<= 1.5x floor" if judged else "-",
-                          d <= 1.5 * f if judged else None)
+    for kind in ("stdio", "pty", "telnet"):
+        times = {"door": [], "floor": []}
+        for r in range(a.echo_rounds):
+            for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
+                times[who] += echo_times(a, b, work, kind, door_dir, argv)
+        for p, name in ((50, "median"), (99, "99th percentile")):
+            d, f = percentile(times["door"], p), percentile(times["floor"], p)
+            table.add("Echo over %s, %s (%d keys)" % (kind, name, len(times["door"])), "%.1f us" % d, "%.1f us" % f,
+                      ratio(d, f), "<= 1.5x floor", d <= 1.5 * f)
+
+    # The sysop's screen: the door in a tmux pane, against the same door
+    # headless, over telnet.
+    sock = os.path.join(work, "echo-tmux.sock")
+    conf = os.path.join(work, "echo-tmux.conf")
+    with open(conf, "w") as f:
+        f.write("set -g status off\n")
+    in_tmux = ["sh", "-c", 'exec tmux -S "$0" -f "$1" new-session -d -x 80 -y 25 -e SCRAWLMARK_COM1="$SCRAWLMARK_COM1"'
+               ' "$2"', sock, conf, b["door"]]
+    times = {"screen": [], "headless": []}
+    try:
+        for r in range(a.echo_rounds):
+            times["screen"] += echo_times(a, b, work, "telnet", door_dir, script + ["--"] + in_tmux, ["--sysop-screen"])
+            times["headless"] += echo_times(a, b, work, "telnet", door_dir, script + ["--", b["door"]])
+    finally:
+        subprocess.run(["tmux", "-S", sock, "kill-server"], capture_output=True)
+    for p, name, judged in ((50, "median", True), (99, "99th percentile", False)):
+        d, f = percentile(times["screen"], p), percentile(times["headless"], p)
+        table.add("Echo with the sysop's screen, %s (telnet)" % name, "%.1f us" % d, "%.1f us (headless)" % f,
+                  ratio(d, f), "<= 1.5x headless" if judged else "-", d <= 1.5 * f if judged else None)
 
 
 def bench_screen(table, a, b, work):
@@ -435,16 +537,73 @@ def bench_screen(table, a, b, work):
               ratio(door_calls, floor_calls), "<= 20", door_calls <= 20)
 
 
+STREAM_FROM = "SCRAWL-BENCH-BEGIN"
+STREAM_UNTIL = "SCRAWL-BENCH-END"
+
+
+def make_stream_dir(path, src, size=2 * 1024 * 1024):
+    """A door directory whose wall screen (section 1 of the screen file) is
+    the demo's, repeated to about size bytes, between two markers."""
+    make_door_dir(path, src)
+    with open(os.path.join(src, "demo", "ansi.dat"), "rb") as f:
+        lines = [l for l in f.read().split(b"\r\n") if l]
+    first = [l for l in lines if l[:1] == b"1"]
+    out = [b"1\x1b[0m" + STREAM_FROM.encode()]
+    total = 0
+    while total < size:
+        for l in first:
+            out.append(l)
+            total += len(l) + 1
+    out.append(b"1" + STREAM_UNTIL.encode())
+    out += [l for l in lines if l[:1] != b"1"]
+    with open(os.path.join(path, "ansi.dat"), "wb") as f:
+        f.write(b"\r\n".join(out) + b"\r\n")
+
+
+def bench_stream(table, a, b, work):
+    door_dir = os.path.join(work, "stream-door")
+    make_stream_dir(door_dir, a.source, a.stream_bytes)
+    saved = os.path.join(work, "stream.bin")
+    common = [b["line_caller"], "stream", "--line", "stdio", "--dir", door_dir, "--from", STREAM_FROM, "--until",
+              STREAM_UNTIL, "--runs", str(a.stream_runs)]
+    door = run(common + ["--save", saved, "--", b["door"]])
+    floor = run(common + ["--", "cat", saved])
+    d, f = float(door["median_mbs"]) * 1e6, float(floor["median_mbs"]) * 1e6
+    target = 1000 * SERIAL_BYTES_PER_SECOND
+    table.add("Whole door, screen file to a caller on stdio (%.1f MB)" % (int(door["bytes"]) / 1e6),
+              "%.2f MB/s (%.0fx line)" % (d / 1e6, d / SERIAL_BYTES_PER_SECOND), "%.0f MB/s (cat)" % (f / 1e6),
+              "%.1fx slower" % (f / d), ">= %.2f MB/s" % (target / 1e6), d >= target)
+    return door_dir, saved
+
+
+def bench_stall(table, a, b, work, door_dir, saved):
+    """The door and the floor each send the section to a caller that reads
+    nothing; once the pipe is full, their CPU while they wait."""
+    door = Waiter([b["door"]], door_dir, "stdio", expect=None)
+    floor = Waiter([b["screen_floor"], saved], door_dir, "stdio", expect=None)
+    try:
+        time.sleep(1.0)
+        shares, wall, _ = cpu_window([door.pid, floor.pid], a.idle_seconds)
+        if door.proc.poll() is not None:
+            raise RuntimeError("the door with a stalled caller ended while it was measured")
+        table.add("Stalled caller, %.0f s waiting for room on the line" % wall, pct(shares[door.pid]),
+                  pct(shares[floor.pid]), "-", "< 0.2%", shares[door.pid][1] < 0.2)
+    finally:
+        door.stop()
+        floor.stop()
+
+
 def bench_output(table, a, b, work):
     out = subprocess.run([b["output_path_bench"], "--benchmark_format=json", "--benchmark_min_time=%g" % a.min_time,
                           "--benchmark_repetitions=%d" % a.repetitions], check=True, capture_output=True,
                          text=True).stdout
-    # The best repetition: what the path sustains when the machine's other
-    # work leaves it alone.
-    rates = {}
+    # The median repetition: what the path sustains on this machine as it
+    # is, not at its best moment.
+    seen = {}
     for r in json.loads(out)["benchmarks"]:
         if r.get("run_type", "iteration") == "iteration":
-            rates[r["run_name"]] = max(rates.get(r["run_name"], 0), r["bytes_per_second"])
+            seen.setdefault(r["run_name"], []).append(r["bytes_per_second"])
+    rates = {name: sorted(v)[len(v) // 2] for name, v in seen.items()}
     target = 400 * SERIAL_BYTES_PER_SECOND
     mbs = lambda v: "%.1f MB/s" % (v / 1e6)
     # The two figures with the target: the output path to the caller's line,
@@ -477,15 +636,19 @@ def main():
     p.add_argument("--build", required=True)
     p.add_argument("--source", required=True)
     p.add_argument("--short", action="store_true", help="brief measurements, nothing judged")
+    p.add_argument("--only", action="append", default=[],
+                   help="measure only this (idle, nodes, echo, screen, stream, output); may be repeated")
     a = p.parse_args()
     a.idle_seconds = 2 if a.short else 10
-    a.nodes = 20 if a.short else 100
-    a.keys = 300 if a.short else 3000
-    a.echo_rounds = 1 if a.short else 3
+    a.nodes = 20 if a.short else 500
+    a.keys = 150 if a.short else 2000
+    a.echo_rounds = 1 if a.short else 5
     a.runs = 5 if a.short else 30
     a.rip_runs = 1 if a.short else 3
     a.min_time = 0.05 if a.short else 0.5
     a.repetitions = 1 if a.short else 5
+    a.stream_bytes = (256 if a.short else 2048) * 1024
+    a.stream_runs = 1 if a.short else 3
     bench = os.path.join(a.build, "bench")
     b = {"door": os.path.join(a.build, "scrawlmark")}
     for name in ("line_caller", "echo_floor", "screen_floor", "wake_floor", "output_path_bench"):
@@ -498,9 +661,18 @@ def main():
     work = tempfile.mkdtemp(prefix="scrawl-bench-")
     try:
         print("Machine: %s" % machine(), flush=True)
-        for step in (bench_idle, bench_nodes, bench_echo, bench_screen, bench_output):
-            print("... %s" % step.__name__[6:], flush=True)
-            step(table, a, b, work)
+        wanted = lambda name: not a.only or name in a.only
+        for step in (bench_idle, bench_nodes, bench_echo, bench_screen):
+            if wanted(step.__name__[6:]):
+                print("... %s" % step.__name__[6:], flush=True)
+                step(table, a, b, work)
+        if wanted("stream"):
+            print("... stream, stall", flush=True)
+            stream = bench_stream(table, a, b, work)
+            bench_stall(table, a, b, work, *stream)
+        if wanted("output"):
+            print("... output", flush=True)
+            bench_output(table, a, b, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print()

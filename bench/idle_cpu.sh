@@ -5,8 +5,11 @@
 # copy of the demo directory, a local session: Enter at the local log-on
 # takes the sysop's name, and the door then waits at the wall screen's
 # question (cursor at column 77, row 22). Over the measuring time it reads
-# the process's user and system time from /proc/PID/stat and prints the
-# share of one processor core.
+# the scheduler's count of the process's time on a processor
+# (/proc/PID/schedstat, in nanoseconds) and prints the share of one
+# processor core, judged against the target; beside it the user and system
+# time from /proc/PID/stat, which counts whole clock ticks (too coarse for
+# a tenth of a per cent), and the wake-ups a second.
 #
 # Usage: bench/idle_cpu.sh [path/to/scrawlmark] [seconds]
 set -euo pipefail
@@ -15,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 door=${1:-$root/build/release/scrawlmark}
 seconds=${2:-10}
-target_percent=0.5
+target_percent=0.2
 
 if [[ ! -x $door ]]; then
   echo "no door program at $door (build it, or give its path)" >&2
@@ -79,14 +82,18 @@ ticks_per_second=$(getconf CLK_TCK)
 # its closing parenthesis.
 cpu_ticks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{print $12 + $13}'; }
 # The first field of schedstat: nanoseconds spent running, finer than ticks.
-cpu_ns() { awk '{print $1}' "/proc/$pid/schedstat" 2>/dev/null || echo ""; }
+cpu_ns() { awk '{print $1}' "/proc/$pid/schedstat"; }
+# Times the process went to sleep of its own accord: its wake-ups.
+sleeps() { awk '/^voluntary_ctxt_switches:/ {print $2}' "/proc/$pid/status"; }
 
 ticks_before=$(cpu_ticks)
 ns_before=$(cpu_ns)
+sleeps_before=$(sleeps)
 start_ns=$(date +%s%N)
 sleep "$seconds"
 ticks_after=$(cpu_ticks)
 ns_after=$(cpu_ns)
+sleeps_after=$(sleeps)
 end_ns=$(date +%s%N)
 
 if ! pane_alive || ! cursor_at 76 21; then
@@ -95,12 +102,13 @@ if ! pane_alive || ! cursor_at 76 21; then
   exit 1
 fi
 
-awk -v t0="$ticks_before" -v t1="$ticks_after" -v hz="$ticks_per_second" \
+awk -v t0="$ticks_before" -v t1="$ticks_after" -v hz="$ticks_per_second" -v s0="$sleeps_before" -v s1="$sleeps_after" \
     -v w0="$start_ns" -v w1="$end_ns" -v n0="$ns_before" -v n1="$ns_after" -v target="$target_percent" '
 BEGIN {
   wall = (w1 - w0) / 1e9
-  share = (t1 - t0) / hz / wall * 100
-  printf "idle door, %.1f s waiting for a key: %.2f%% of one core (utime+stime %d ticks at %d Hz)\n", wall, share, t1 - t0, hz
-  if (n0 != "" && n1 != "") printf "  time on the processor (schedstat): %.1f ms, %.3f%% of one core\n", (n1 - n0) / 1e6, (n1 - n0) / 1e9 / wall * 100
+  share = (n1 - n0) / 1e9 / wall * 100
+  printf "idle door, %.1f s waiting for a key: %.3f%% of one core (schedstat: %.1f ms on the processor)\n", wall, share, (n1 - n0) / 1e6
+  printf "  utime+stime %d ticks at %d Hz (%.2f%%); %.1f wake-ups a second\n", t1 - t0, hz, (t1 - t0) / hz / wall * 100, (s1 - s0) / wall
   printf "  target: under %.1f%%: %s\n", target, share < target ? "met" : "NOT met"
+  exit share < target ? 0 : 1
 }'

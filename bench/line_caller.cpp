@@ -6,20 +6,27 @@
 //   line_caller screen --line KIND --until TEXT [--runs N] [--save FILE] -- PROGRAM ARGS...
 //       the time from starting the program to the last byte of TEXT on the
 //       line, over N fresh starts
+//   line_caller stream --line KIND --from TEXT --until TEXT [--runs N] [--save FILE] -- PROGRAM ARGS...
+//       the time from the arrival of the first byte of FROM to the arrival
+//       of the last byte of UNTIL, and the bytes from the one to the other,
+//       over N fresh starts; FILE gets those bytes of the first run (what a
+//       floor program then sends the same way)
 //   line_caller echo --line KIND [--expect TEXT | --send TEXT]... [--keys N] [--gap-us G]
-//                    [--samples FILE] -- PROGRAM ARGS...
+//                    [--min-gap-us M] [--samples FILE] -- PROGRAM ARGS...
 //       the time from a typed key leaving the caller to its echo arriving,
 //       for N keys: letters and backspaces, so that the typed line stays
 //       short (a letter echoes as itself, a backspace as BS space BS); the
-//       next key follows its echo after a pause drawn evenly from 1 to G
-//       microseconds (G 0: at once), the same pauses in every run. FILE
-//       gets every key's time, one a line.
+//       next key follows its echo after M microseconds and a pause drawn
+//       evenly from 1 to G more (G 0: none), the same pauses in every run.
+//       FILE gets every key's time, one a line.
 //
 // KIND is socket (a socket pair; the program gets socket:3), pty (the
 // program opens the slave side as tty:PATH), telnet (the program listens on
 // a free loopback port, telnet:127.0.0.1:PORT, and this caller connects) or
 // stdio (pipes on the program's standard input and output). The program
-// runs with SCRAWLMARK_HEADLESS=1 in the directory given by --dir.
+// runs with SCRAWLMARK_HEADLESS=1 in the directory given by --dir, unless
+// --sysop-screen is given: PROGRAM then starts the door on a terminal of
+// its own (tmux new-session -d ...) and may end before it.
 //
 // Texts take the escapes \e \r \n \b \\ and \xHH. The results go to
 // standard output as one line of name=value pairs (times in microseconds).
@@ -93,11 +100,14 @@ struct Options {
   std::string mode;
   std::string line = "socket";
   std::string dir = ".";
+  std::string from;
   std::string until;
   std::string save;
   int runs = 20;
   int keys = 2000;
   int gapUs = 0;
+  int minGapUs = 0;
+  bool sysopScreen = false;
   std::string samples;
   int timeoutMs = 10000;
   std::vector<Step> script;
@@ -121,11 +131,14 @@ Options parse(int argc, char** argv) {
     }
     if (a == "--line") o.line = value("--line");
     else if (a == "--dir") o.dir = value("--dir");
+    else if (a == "--from") o.from = unescape(value("--from"));
     else if (a == "--until") o.until = unescape(value("--until"));
     else if (a == "--save") o.save = value("--save");
     else if (a == "--runs") o.runs = std::atoi(value("--runs").c_str());
     else if (a == "--keys") o.keys = std::atoi(value("--keys").c_str());
     else if (a == "--gap-us") o.gapUs = std::atoi(value("--gap-us").c_str());
+    else if (a == "--min-gap-us") o.minGapUs = std::atoi(value("--min-gap-us").c_str());
+    else if (a == "--sysop-screen") o.sysopScreen = true;
     else if (a == "--samples") o.samples = value("--samples");
     else if (a == "--timeout-ms") o.timeoutMs = std::atoi(value("--timeout-ms").c_str());
     else if (a == "--expect") o.script.push_back({true, unescape(value("--expect"))});
@@ -225,7 +238,7 @@ Session start(const Options& o) {
     }
   }
   envText.push_back("SCRAWLMARK_COM1=" + setting);
-  envText.push_back("SCRAWLMARK_HEADLESS=1");
+  if (!o.sysopScreen) envText.push_back("SCRAWLMARK_HEADLESS=1");
   std::vector<char*> envp;
   for (std::string& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -331,6 +344,66 @@ int screenMode(const Options& o) {
   return 0;
 }
 
+// Reads until text has arrived and returns the index just past it, with the
+// time of the read that brought its first byte.
+size_t waitForTimed(Session& s, const std::string& text, size_t from, int timeoutMs, double& firstByteUs) {
+  const double end = nowUs() + timeoutMs * 1e3;
+  char buffer[65536];
+  // When each read ended: the bytes before readEnds[i] had come by readAt[i].
+  std::vector<size_t> readEnds{s.seen.size()};
+  std::vector<double> readAt{nowUs()};
+  // Each read is searched once, with enough before it for a text split
+  // across two reads.
+  size_t searchFrom = from;
+  for (;;) {
+    const size_t at = s.seen.find(text, searchFrom);
+    if (at != std::string::npos) {
+      size_t i = 0;
+      while (i + 1 < readEnds.size() && readEnds[i] <= at) ++i;
+      firstByteUs = readAt[i];
+      return at + text.size();
+    }
+    const double left = (end - nowUs()) / 1e3;
+    pollfd p{s.fd, POLLIN, 0};
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left) + 1) == 0) fail("timed out waiting for the program's output");
+    const ssize_t n = read(s.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("the line closed before the expected output came");
+    searchFrom = std::max(from, s.seen.size() >= text.size() ? s.seen.size() - text.size() + 1 : size_t{0});
+    s.seen.append(buffer, static_cast<size_t>(n));
+    readEnds.push_back(s.seen.size());
+    readAt.push_back(nowUs());
+  }
+}
+
+int streamMode(const Options& o) {
+  if (o.from.empty() || o.until.empty()) fail("stream needs --from and --until");
+  std::vector<double> rates;
+  std::vector<double> times;
+  size_t bytes = 0;
+  for (int r = 0; r < o.runs; ++r) {
+    Session s = start(o);
+    double firstUs = 0;
+    double lastUs = 0;
+    const size_t begin = waitForTimed(s, o.from, 0, o.timeoutMs, firstUs) - o.from.size();
+    const size_t end = waitForTimed(s, o.until, begin, o.timeoutMs, lastUs);
+    lastUs = nowUs();
+    bytes = end - begin;
+    times.push_back(lastUs - firstUs);
+    rates.push_back(static_cast<double>(bytes) / (lastUs - firstUs));  // bytes per microsecond: MB/s
+    if (r == 0 && !o.save.empty()) {
+      FILE* f = std::fopen(o.save.c_str(), "wb");
+      if (!f) fail("cannot write " + o.save);
+      std::fwrite(s.seen.data() + begin, 1, bytes, f);
+      std::fclose(f);
+    }
+    finish(s);
+  }
+  std::printf("runs=%zu bytes=%zu median_us=%.1f min_us=%.1f median_mbs=%.2f best_mbs=%.2f\n", times.size(), bytes,
+              percentile(times, 50), percentile(times, 0), percentile(rates, 50), percentile(rates, 100));
+  return 0;
+}
+
 int echoMode(const Options& o) {
   // A small generator of its own: the same pauses for door and floor.
   uint32_t seed = 12345;
@@ -358,7 +431,8 @@ int echoMode(const Options& o) {
     at = waitFor(s, echo, at, o.timeoutMs);
     const double t1 = nowUs();
     if (k >= warmup) times.push_back(t1 - t0);
-    if (o.gapUs > 0) usleep(static_cast<useconds_t>(1 + pauses() % static_cast<unsigned>(o.gapUs)));
+    const unsigned pause = static_cast<unsigned>(o.minGapUs) + (o.gapUs > 0 ? 1 + pauses() % static_cast<unsigned>(o.gapUs) : 0);
+    if (pause > 0) usleep(pause);
     // What was seen is no longer needed; keep the buffer small.
     if (s.seen.size() > 65536) {
       s.seen.erase(0, at);
@@ -384,5 +458,6 @@ int main(int argc, char** argv) {
   const Options o = parse(argc, argv);
   if (o.mode == "screen") return screenMode(o);
   if (o.mode == "echo") return echoMode(o);
+  if (o.mode == "stream") return streamMode(o);
   fail("unknown mode " + o.mode);
 }

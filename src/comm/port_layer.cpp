@@ -14,10 +14,9 @@ uint16_t outBufferSize = 2048;
 bool fossilPreset = false;
 
 namespace {
-constexpr uint8_t backEndFossil = 0;
 constexpr int32_t ringSize = 2048;
 
-bool usingFossil() { return comBackEnd == backEndFossil; }
+bool usingFossil() { return comBackEnd == comBackEndFossil; }
 }  // namespace
 
 void comInit() {
@@ -70,21 +69,6 @@ void comSetRate(int32_t rate) {
     return;
   }
   uartSetLine(activePort, rate, 8, 'N', 1);
-}
-
-void comSendChar(uint8_t ch) {
-  if (usingFossil()) {
-    fossilSend(ch);
-    return;
-  }
-  // Hardware flow control: each character waits for clear-to-send and for
-  // the previous one to leave the holding register, for as long as the
-  // caller is there.
-  while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
-    if (!comCarrier()) platformHalt(0);
-    platformServiceHardware();
-  }
-  uartWriteChar(activePort, ch);
 }
 
 uint8_t comReceiveChar() {

@@ -37,10 +37,10 @@ struct LetterBits {
 constexpr LetterBits parityBits[] = {{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M', 0x28}, {'S', 0x38}};
 constexpr uint8_t dataBitsBits[] = {0, 1, 2, 3};  // for 5, 6, 7, 8 data bits
 
-bool validPort(uint8_t port) { return port >= 1 && port <= uartPortCount; }
+bool validPort(uint8_t port) { return uartValidPort(port); }
 
 UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
-uint16_t reg(uint8_t port, UartRegister r) { return static_cast<uint16_t>(uartBase[port - 1] + r); }
+uint16_t reg(uint8_t port, UartRegister r) { return uartRegisterPort(port, r); }
 
 uint8_t intVectorFor(uint8_t irq, bool secondary) {
   return secondary ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq);
@@ -281,10 +281,6 @@ uint8_t uartReadChar(uint8_t port) {
   return ch;
 }
 
-bool uartInputWaiting(uint8_t port) {
-  return validPort(port) && state(port).portIsOpen && !(state(port).portStatus & uartStatusInEmpty);
-}
-
 void uartDrainOutput(uint8_t port) {
   if (!validPort(port) || !state(port).portIsOpen) return;
   const UartPortState& p = state(port);
@@ -294,21 +290,6 @@ void uartDrainOutput(uint8_t port) {
     }
     platformServiceHardware();
   }
-}
-
-bool uartCarrier(uint8_t port) {
-  if (!validPort(port)) return false;
-  return (platformPortIn(reg(port, uartRegMsr)) & uartMsrDcd) != 0;
-}
-
-bool uartClearToSend(uint8_t port) {
-  if (!validPort(port)) return true;
-  return (platformPortIn(reg(port, uartRegMsr)) & uartMsrCts) != 0;
-}
-
-bool uartTransmitterBusy(uint8_t port) {
-  if (!validPort(port)) return false;
-  return (platformPortIn(reg(port, uartRegLsr)) & uartLsrThrEmpty) == 0;
 }
 
 void uartClose(uint8_t port) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/pc_hardware.h"
+#include "platform/uart_registers.h"
 
 constexpr uint8_t uartPortCount = 4;
 
@@ -67,11 +68,13 @@ void uartSetLine(uint8_t port, int32_t rate, uint8_t dataBits, char parity, uint
 void uartResetRings(uint8_t port, char direction);
 void uartWriteChar(uint8_t port, uint8_t ch);
 uint8_t uartReadChar(uint8_t port);
-bool uartInputWaiting(uint8_t port);
+inline bool uartInputWaiting(uint8_t port);
 void uartDrainOutput(uint8_t port);
-bool uartCarrier(uint8_t port);
-bool uartClearToSend(uint8_t port);
-bool uartTransmitterBusy(uint8_t port);
+// The three register queries, and the ring query, are inline: the port
+// layer asks them for every byte it sends and every pass of a key wait.
+inline bool uartCarrier(uint8_t port);
+inline bool uartClearToSend(uint8_t port);
+inline bool uartTransmitterBusy(uint8_t port);
 void uartClose(uint8_t port);
 void uartCloseAll();
 
@@ -81,3 +84,28 @@ void uartInterrupt();
 // The divisor and line control value that uartSetLine programs.
 uint16_t uartDivisorFor(int32_t rate);
 uint8_t uartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits);
+
+inline bool uartValidPort(uint8_t port) { return port >= 1 && port <= uartPortCount; }
+
+inline uint16_t uartRegisterPort(uint8_t port, UartRegister r) {
+  return static_cast<uint16_t>(uartBase[port - 1] + r);
+}
+
+inline bool uartInputWaiting(uint8_t port) {
+  return uartValidPort(port) && uartPorts[port - 1].portIsOpen && !(uartPorts[port - 1].portStatus & uartStatusInEmpty);
+}
+
+inline bool uartCarrier(uint8_t port) {
+  if (!uartValidPort(port)) return false;
+  return (platformPortIn(uartRegisterPort(port, uartRegMsr)) & uartMsrDcd) != 0;
+}
+
+inline bool uartClearToSend(uint8_t port) {
+  if (!uartValidPort(port)) return true;
+  return (platformPortIn(uartRegisterPort(port, uartRegMsr)) & uartMsrCts) != 0;
+}
+
+inline bool uartTransmitterBusy(uint8_t port) {
+  if (!uartValidPort(port)) return false;
+  return (platformPortIn(uartRegisterPort(port, uartRegLsr)) & uartLsrThrEmpty) == 0;
+}

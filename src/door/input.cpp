@@ -8,6 +8,7 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
+#include "platform/clock.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/line.h"
@@ -33,6 +34,8 @@ void doorReadLocalKey(uint8_t& key) {
 
 void doorWaitKey(uint8_t& key) {
   bool firstPass = true;
+  // The clock's second at the status row's last refresh in this wait.
+  uint16_t statusSecond = 0;
   door.pollCount = 0;
   uint8_t working = 0;
   uint8_t result = 0;
@@ -61,6 +64,13 @@ void doorWaitKey(uint8_t& key) {
       if (door.pollCount % 100 == 99) {
         doorTimeSlice();
         doorCheckInactivity();
+        // A release may sleep half a second, so the passes between two
+        // refreshes can take seconds: the status row and the time limit
+        // also follow the clock, and are refreshed when its second moved.
+        if (door.statusLineOn && platformTimeOfDay().second != statusSecond) {
+          statusSecond = platformTimeOfDay().second;
+          doorUpdateStatus();
+        }
       }
     }
     firstPass = false;
@@ -68,6 +78,7 @@ void doorWaitKey(uint8_t& key) {
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
     if (door.statusLineOn) {
       if (door.pollCount == 1) {
+        statusSecond = platformTimeOfDay().second;
         doorUpdateStatus();
       } else if (door.pollCount > 1000) {
         door.pollCount = 0;

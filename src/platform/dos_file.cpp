@@ -285,7 +285,7 @@ uint16_t DosFile::fillBuffer() {
   }
 }
 
-uint16_t DosFile::readChar(uint8_t& byte, bool& got) {
+uint16_t DosFile::readCharSlowly(uint8_t& byte, bool& got) {
   got = false;
   if (fd_ < 0) return dosFileNotOpen;
   if (eof_) return dosOk;

@@ -90,7 +90,16 @@ class DosFile {
   uint16_t readLine(std::string& line, LineEnds ends = LineEnds::dos);
   // Text reading of one byte: got is false at the end of the file or at a
   // Ctrl-Z.
-  uint16_t readChar(uint8_t& byte, bool& got);
+  uint16_t readChar(uint8_t& byte, bool& got) {
+    // A screen file is read a byte at a time: the common case, a byte in
+    // the buffer that is not the Ctrl-Z that ends a text, is inline.
+    if (fd_ >= 0 && !eof_ && rpos_ < rbuf_.size() && rbuf_[rpos_] != '\x1a') {
+      byte = static_cast<uint8_t>(rbuf_[rpos_++]);
+      got = true;
+      return dosOk;
+    }
+    return readCharSlowly(byte, got);
+  }
   // True once the end of the file (or a Ctrl-Z) has been reached.
   bool atEof() const { return eof_; }
   // Binary reading: reads up to size bytes; got tells how many came.
@@ -122,6 +131,7 @@ class DosFile {
 
  private:
   uint16_t fillBuffer();
+  uint16_t readCharSlowly(uint8_t& byte, bool& got);
   uint16_t openWith(std::string_view dosName, int flags);
 
   int fd_ = -1;

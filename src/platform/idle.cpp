@@ -5,9 +5,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/pc_hardware.h"
 #include "platform/terminal.h"
 
@@ -34,7 +36,20 @@ void platformFlushAll() {
   platformHardwareSettle();
   // Copy: a source may remove itself (a line that lost its peer).
   const std::vector<IdleSource*> list = sources();
-  for (IdleSource* s : list) s->flushOutput();
+  bool inputWaiting = false;
+  for (IdleSource* s : list) {
+    if (s->sysopOutput()) continue;
+    s->flushOutput();
+    inputWaiting = inputWaiting || s->inputWaiting();
+  }
+  // A real clock even under a test clock: this bounds a wait on the host.
+  static std::chrono::steady_clock::time_point lastSysopFlush{};
+  const auto now = std::chrono::steady_clock::now();
+  if (inputWaiting && now - lastSysopFlush < std::chrono::milliseconds(platformSysopRedrawDelayMs)) return;
+  lastSysopFlush = now;
+  for (IdleSource* s : list) {
+    if (s->sysopOutput()) s->flushOutput();
+  }
 }
 
 namespace {
@@ -91,10 +106,16 @@ void platformIdle(uint32_t maxMs) {
 }
 
 void platformReleaseTimeSlice() {
-  const uint32_t ms = nextSliceMs;
+  const bool watched = platformTerminalActive();
+  uint32_t ms = nextSliceMs;
+  if (watched && ms >= platformLongestSliceMs) {
+    // Until just after the clock's next second.
+    const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
+    ms = 1000 - intoSecond + platformSecondMarginMs;
+  }
   const bool woken = waitOnce(ms);
-  const uint32_t longest = platformTerminalActive() ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
-  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(ms, longest);
+  const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
+  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
 }
 
 uint32_t platformNextSliceMs() { return nextSliceMs; }

@@ -18,6 +18,13 @@ class IdleSource {
   // Called after the wait when one of the descriptors is ready (or after
   // every wait, for sources that need it); takes input in.
   virtual void service() {}
+  // Output only the sysop sees (the local screen). The caller's output is
+  // flushed before it, so that an echo never waits behind a redraw.
+  virtual bool sysopOutput() const { return false; }
+  // Input taken in and not yet passed on (a line's read-ahead): while a
+  // caller has some, the sysop's screen waits, as a redraw would only hold
+  // up the next echo.
+  virtual bool inputWaiting() const { return false; }
 
   // What the idle loop's wait, just before service(), saw on inputFd(): its
   // poll() events, 0 for nothing at all, or -1 when the descriptor was not
@@ -33,8 +40,11 @@ class IdleSource {
 void platformAddIdleSource(IdleSource* source);
 void platformRemoveIdleSource(IdleSource* source);
 
-// Flushes every source's output.
+// Flushes every source's output: the caller's first, then the sysop's
+// screen, unless a caller's input is already waiting (then the screen
+// follows at a later flush, at most platformSysopRedrawDelayMs late).
 void platformFlushAll();
+constexpr uint32_t platformSysopRedrawDelayMs = 100;
 
 // Gives up the processor: flushes, then waits up to maxMs for input on any
 // source (returning at the first byte) and services the sources.
@@ -53,13 +63,16 @@ constexpr uint32_t platformTimeSliceMs = 20;
 // one sleeps 1 ms, and each following one twice as long as the one before,
 // up to the longest.
 // Each wake-up costs the same whatever it finds, so the longest slice sets
-// what a waiting door costs. The key wait refreshes the sysop's status row
-// every ten releases: with a sysop's screen the longest slice keeps that
-// under a second, so that the seconds of the time left never skip one;
-// without one nobody sees the row, and the time limit it checks is counted
-// in minutes.
+// what a waiting door costs. After a release the key wait refreshes the
+// sysop's status row when the clock's second has moved. With a sysop's
+// screen a slice that has grown to the longest ends just after the clock's
+// next second instead (platformSecondMarginMs past it), so that a waiting
+// door wakes once a second and the time left on the row changes with every
+// second; without one nobody sees the row, and the time limit it checks
+// is counted in minutes.
 constexpr uint32_t platformFirstSliceMs = 0;
-constexpr uint32_t platformLongestSliceMs = 80;
+constexpr uint32_t platformLongestSliceMs = 500;
+constexpr uint32_t platformSecondMarginMs = 10;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
 void platformReleaseTimeSlice();
 // The sleep the next release would take (tests).

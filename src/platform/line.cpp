@@ -7,6 +7,7 @@
 #include "platform/pc_hardware.h"
 
 volatile sig_atomic_t platformHangupFlag = 0;
+bool platformLineChangePending = false;
 
 namespace {
 void onHangupSignal(int) { platformHangupFlag = 1; }
@@ -64,7 +65,7 @@ void Line::purgeInput() {
   changed();
 }
 
-void Line::send(uint8_t byte) {
+void Line::sendEncoded(uint8_t byte) {
   if (lost_) return;
   if (utf8_) {
     translated_.clear();

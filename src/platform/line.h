@@ -25,6 +25,10 @@
 // path at its next carrier test and never in the middle of a save.
 // (Read on every step of the machine, so the flag is kept inline.)
 extern volatile sig_atomic_t platformHangupFlag;
+// Set by every line when something its changes() count counts happens, so
+// that the machine can tell at a glance that no line changed since it last
+// stepped its chips.
+extern bool platformLineChangePending;
 inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 void platformInstallLineSignals();
 // Tests: forget a signal seen.
@@ -82,7 +86,18 @@ class Line : public IdleSource {
   // Queues one byte for the far side. A line never refuses a byte; its
   // buffer is bounded by clear-to-send and by the drivers' own rings. After
   // the carrier is lost bytes are dropped.
-  void send(uint8_t byte);
+  void send(uint8_t byte) {
+    // Every byte the UART sends comes here: the common case, a byte that
+    // goes out as it is, is inline.
+    if (plainOutput()) {
+      out_.push_back(byte);
+      // A full buffer holds clear-to-send low until it is written (a write
+      // counts as a change).
+      if (out_.size() >= outputLimit) flushOutput();
+      return;
+    }
+    sendEncoded(byte);
+  }
   bool outputRoom() const { return out_.size() < outputLimit; }
   bool outputEmpty() const { return out_.empty(); }
 
@@ -156,6 +171,7 @@ class Line : public IdleSource {
   int inputFd() const override;
   int outputFd() const override;
   void service() override;
+  bool inputWaiting() const override { return inputReady(); }
 
  protected:
   // Waits for the caller where the line takes one; false when none came
@@ -174,12 +190,17 @@ class Line : public IdleSource {
   // Modem inputs from the device (LineModemInput bits), for lines that have
   // them; the others show a modem that is always ready.
   virtual uint8_t farModemInputs() const { return lineCts | lineDsr | lineDcd; }
-  // Takes one outgoing byte into out_ (a protocol may escape it).
+  // Takes one outgoing byte into out_ (a protocol may escape it). A line
+  // that overrides it says so with encodesOutput().
   virtual void encode(uint8_t byte) { out_.push_back(byte); }
+  void encodesOutput() { encodes_ = true; }
 
   void received(const uint8_t* data, size_t size);
   // Something that changes() counts happened.
-  void changed() { ++changes_; }
+  void changed() {
+    ++changes_;
+    platformLineChangePending = true;
+  }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
   void lose();
   bool lost() const { return lost_; }
@@ -187,6 +208,9 @@ class Line : public IdleSource {
   std::vector<uint8_t> out_;
 
  private:
+  bool plainOutput() const { return !utf8_ && !encodes_ && !lost_; }
+  void sendEncoded(uint8_t byte);
+  bool encodes_ = false;
   // Puts bytes the caller sent into the input, in code page 437.
   void take(const uint8_t* data, size_t size);
 

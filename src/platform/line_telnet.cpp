@@ -43,9 +43,9 @@ std::string addressText(int fd, bool peer) {
   if (getnameinfo(a, size, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
     return "?";
   }
-  // Appended piece by piece: g++ 12 at -O3 sees an overlap that is not
-  // there in the chain of temporaries a + would build.
   const bool v6 = address.ss_family == AF_INET6;
+  // Appended piece by piece: g++ 12 at -O3 warns falsely (restrict) about
+  // a literal added in front of a string.
   std::string text = v6 ? "[" : "";
   text += host;
   text += v6 ? "]:" : ":";
@@ -63,6 +63,7 @@ void showOnSysopScreen(const std::string& text) {
 }  // namespace
 
 TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& error) : FdLine(-1, -1, true) {
+  encodesOutput();
   const std::string where = (host.empty() ? std::string("127.0.0.1") : host);
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -97,6 +98,7 @@ TelnetLine::TelnetLine(const std::string& host, uint16_t port, std::string& erro
 }
 
 TelnetLine::TelnetLine(int connectedFd) : FdLine(connectedFd, connectedFd, true), inherited_(true) {
+  encodesOutput();
   telnet_ = telnet_init(telnetOptions, onEvent, 0, this);
 }
 

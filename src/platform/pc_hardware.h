@@ -11,22 +11,27 @@
 // processor does, and they are enabled again when the vector returns.
 #include <array>
 #include <cstdint>
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "platform/line.h"
+#include "platform/port_device.h"
+#include "platform/pic8259.h"
+#include "platform/uart8250.h"
+
 class Line;
-class Pic8259;
-class Uart8250;
 
 // An interrupt vector: what the processor calls for one interrupt number.
 using InterruptVector = void (*)();
 
-uint8_t platformPortIn(uint16_t port);
-void platformPortOut(uint16_t port, uint8_t value);
+inline uint8_t platformPortIn(uint16_t port);
+inline void platformPortOut(uint16_t port, uint8_t value);
 
-void platformDisableInterrupts();
-void platformEnableInterrupts();
-bool platformInterruptsEnabled();
+// Inline below: a driver disables and enables interrupts for every byte.
+inline void platformDisableInterrupts();
+inline void platformEnableInterrupts();
+inline bool platformInterruptsEnabled();
 
 InterruptVector platformGetIntVec(uint8_t number);
 void platformSetIntVec(uint8_t number, InterruptVector vector);
@@ -51,15 +56,6 @@ void platformHardwareSettle();
 // for input ends by then: the byte is already here, and no descriptor will
 // say so.
 uint64_t platformHardwareDueNs();
-
-// A device on the port bus (the interrupt controllers, the UARTs, or a
-// test's own). Ports are passed as full addresses.
-class PortDevice {
- public:
-  virtual ~PortDevice() = default;
-  virtual uint8_t in(uint16_t port) = 0;
-  virtual void out(uint16_t port, uint8_t value) = 0;
-};
 
 // Puts a device on ports first .. first + count - 1 (not owned). A port
 // nobody answers reads FFh, as an empty ISA bus does.
@@ -87,12 +83,6 @@ Uart8250* platformComUart(uint8_t comPort);
 Pic8259& platformPrimaryPic();
 Pic8259& platformSecondaryPic();
 
-// Called by the chips when their interrupt output changes (to level; chip
-// is the chip's place, COM1 = 0, or -1 for a chip outside the machine), and
-// when a chip leaves a line: the line is the wired-or of the outputs of the
-// machine's chips on it.
-void platformIrqOutputChanged(uint8_t irq, int chip, bool level);
-void platformIrqLineChanged(uint8_t irq);
 
 // Tests: a machine as after power-on: interrupts enabled, an empty vector
 // table, both controllers with every line masked but IRQ 9 (an AT's BIOS
@@ -104,3 +94,139 @@ void platformResetPcHardware();
 // upper case), in order.
 void platformTracePorts(bool on);
 std::vector<std::string> platformTakePortTrace();
+
+// Port accesses. Every register access of a driver is one, so the common
+// cases are inline. An access to one of the machine's UARTs goes straight
+// to the chip, through a table of the ports in the ISA range (the ten
+// address bits a PC's cards decode), when it is not traced and either
+// interrupts are disabled (no delivery point) or, at a delivery point, no
+// chip has a step to take (see Uart8250::joinMachine) or the only step is
+// the accessed chip's byte to send; what the access raised is delivered
+// after it. The end of interrupt written to the primary controller goes
+// straight to it too. The rest take the full way (pc_machine.cpp). The
+// table and the state it depends on are the machine's, kept here so that
+// the inline way can read them.
+struct PortFastPath {
+  static constexpr uint16_t portCount = 0x400;
+  // Route values: 0 not looked up yet (or not a chip of the machine), 1-4
+  // the UART uarts[route - 1], then the two controllers.
+  static constexpr uint8_t primaryRoute = 5;
+  static constexpr uint8_t secondaryRoute = 6;
+  // A delivery point (interrupts enabled, none being delivered) or traced;
+  // true until the machine is built, so that the first access builds it.
+  bool full = true;
+  bool tracing = false;
+  // The processor's interrupt flag, and whether an interrupt is being
+  // delivered (its vector runs).
+  bool interruptFlag = true;
+  bool delivering = false;
+  // Bit i: the machine's UART i has a step to take (Uart8250::stepDue),
+  // and port accesses step it (Uart8250::needsStep).
+  uint8_t due = 0;
+  uint8_t stepping = 0;
+  // The hang-up signal as the chips last saw it.
+  sig_atomic_t seenHangup = 0;
+  std::array<Uart8250*, 4> uarts{};
+  Pic8259* primary = nullptr;
+  Pic8259* secondary = nullptr;
+  std::array<uint8_t, portCount> routes{};
+
+  // No chip has a step to take.
+  bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
+  // The access needs no more than the chip (and a delivery after it).
+  bool direct() const { return !tracing && (!full || quiet()); }
+  bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
+};
+extern PortFastPath platformPortFastPath;
+uint8_t platformPortInFull(uint16_t port);
+void platformPortOutFull(uint16_t port, uint8_t value);
+
+// Delivers what the controllers request, after an access at a delivery
+// point that took the inline way.
+void platformDeliverRequested();
+
+// At a delivery point, the step the machine takes when the only chip with
+// something to do is the one accessed and all it has is a byte to send
+// (what a driver sending a run of bytes meets before every byte): the same
+// step, without looking at the other chips. False when the step is of
+// another kind; the full way then takes it.
+inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
+  const uint8_t bit = static_cast<uint8_t>(1u << index);
+  if (fast.due != bit || !(fast.stepping & bit) || platformLineChangePending || platformHangupFlag != fast.seenHangup) {
+    return false;
+  }
+  Uart8250& uart = *fast.uarts[index];
+  if (!uart.stepSendOnly()) return false;
+  fast.due = uart.stepDue() ? bit : 0;
+  return true;
+}
+
+[[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
+  PortFastPath& fast = platformPortFastPath;
+  if (port < PortFastPath::portCount) {
+    const uint8_t route = fast.routes[port];
+    if (route - 1u < 4u) {
+      // With interrupts disabled, or at a delivery point with no step to
+      // take: the access, and then what it raised.
+      Uart8250* uart = fast.uarts[route - 1u];
+      if (!fast.full) return uart->in(port);
+      if (!fast.tracing && (fast.quiet() || platformStepSendOnly(fast, route - 1u))) {
+        const uint8_t value = uart->in(port);
+        if (fast.requested()) platformDeliverRequested();
+        return value;
+      }
+    }
+  }
+  return platformPortInFull(port);
+}
+
+[[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
+  const PortFastPath& fast = platformPortFastPath;
+  if (!fast.full && port < PortFastPath::portCount) {
+    const uint8_t route = fast.routes[port];
+    if (route - 1u < 4u) {
+      fast.uarts[route - 1u]->out(port, value);
+      return;
+    }
+    // The end of interrupt that closes every interrupt routine.
+    if (route == PortFastPath::primaryRoute) {
+      fast.primary->out(port, value);
+      return;
+    }
+  }
+  platformPortOutFull(port, value);
+}
+
+void platformDisableInterruptsFull();
+void platformEnableInterruptsFull();
+bool platformInterruptsEnabledFull();
+
+// Before the machine is built (no controllers yet) they build it.
+inline void platformDisableInterrupts() {
+  PortFastPath& fast = platformPortFastPath;
+  if (fast.primary == nullptr) {
+    platformDisableInterruptsFull();
+    return;
+  }
+  fast.interruptFlag = false;
+  fast.full = fast.tracing;
+}
+
+inline void platformEnableInterrupts() {
+  PortFastPath& fast = platformPortFastPath;
+  // Enabling them is a delivery point; with no step to take it delivers
+  // what is requested (a driver that has just queued a byte: the
+  // transmitter's interrupt).
+  if (fast.primary == nullptr || fast.delivering || fast.tracing || !fast.quiet()) {
+    platformEnableInterruptsFull();
+    return;
+  }
+  fast.interruptFlag = true;
+  fast.full = true;
+  if (fast.requested()) platformDeliverRequested();
+}
+
+inline bool platformInterruptsEnabled() {
+  const PortFastPath& fast = platformPortFastPath;
+  return fast.primary == nullptr ? platformInterruptsEnabledFull() : fast.interruptFlag;
+}

@@ -51,12 +51,32 @@ constexpr uint8_t redirectedIrq = 9;
 constexpr uint8_t controllerLineOf(uint8_t irq) { return irq == cascadeIrq ? redirectedIrq : irq; }
 
 struct Machine {
+  std::array<IrqWire, 16> makeWires() {
+    std::array<IrqWire, 16> w{};
+    for (int irq = 0; irq < 16; ++irq) {
+      w[static_cast<size_t>(irq)] = IrqWire{0, irq < 8 ? &primary : &secondary, irq & 7};
+    }
+    return w;
+  }
+
   Machine() {
     ranges.push_back({0x20, 0x21, &primary, nullptr, &primary});
     ranges.push_back({0xA0, 0xA1, &secondary, nullptr, &secondary});
     // The BIOS leaves IRQ 9 unmasked for the cards on IRQ 2; whoever uses
     // IRQ 2 unmasks the cascade line.
     secondary.regs.imr = static_cast<uint8_t>(0xFF & ~(1u << (redirectedIrq - 8)));
+    PortFastPath& fast = platformPortFastPath;
+    fast.routes.fill(0);
+    fast.uarts.fill(nullptr);
+    interruptFlag = true;
+    delivering = false;
+    tracing = false;
+    fast.due = 0;
+    fast.stepping = 0;
+    fast.seenHangup = platformHangupFlag;
+    fast.primary = &primary;
+    fast.secondary = &secondary;
+    refreshSlow();
   }
 
   // Every port access asks whether it is a delivery point or traced; the
@@ -75,23 +95,25 @@ struct Machine {
   }
   void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
 
-  bool interruptFlag = true;
-  bool delivering = false;
-  bool slow = true;
-  std::array<InterruptVector, 256> vectors{};
+  // The processor's state lives where the inline port accesses and the
+  // interrupt flag's operations (pc_hardware.h) read it.
+  bool& interruptFlag = platformPortFastPath.interruptFlag;
+  bool& delivering = platformPortFastPath.delivering;
+  bool& slow = platformPortFastPath.full;
+  bool& tracing = platformPortFastPath.tracing;
   Pic8259 primary{0x20, 0x08};
   Pic8259 secondary{0xA0, 0x70};
-  // In place, so that stepping one needs no pointer to it.
+  // In place, so that stepping one needs no pointer to it; before the
+  // vector table, which an interrupt reads once.
   std::array<std::optional<Uart8250>, 4> uarts;
+  std::array<InterruptVector, 256> vectors{};
   std::array<Line*, 4> lines{};
-  std::array<bool, 16> irqLevel{};
-  // Which chips (bit i: uarts[i]) hold each line up.
-  std::array<uint8_t, 16> irqAsserting{};
+  // The sixteen IRQ lines; which chips (bit i: uarts[i]) hold each up.
+  std::array<IrqWire, 16> wires = makeWires();
   // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
-  uint8_t stepping = 0;
+  uint8_t& stepping = platformPortFastPath.stepping;
   std::vector<DeviceRange> ranges;
   std::array<PortCacheEntry, portCacheSize> portCache{};
-  bool tracing = false;
   std::vector<std::string> trace;
   unsigned idleSpins = 0;
 };
@@ -120,7 +142,12 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
 
 Machine& machine() { return poweredOn ? theMachine() : powerOn(); }
 
-void rangesChanged(Machine& m) { m.portCache.fill(PortCacheEntry{}); }
+void rangesChanged(Machine& m) {
+  m.portCache.fill(PortCacheEntry{});
+  PortFastPath& fast = platformPortFastPath;
+  fast.routes.fill(0);
+  for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
+}
 
 void removeRange(Machine& m, PortDevice* device) {
   std::erase_if(m.ranges, [device](const DeviceRange& r) { return r.device == device; });
@@ -144,7 +171,8 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     for (size_t j = 0; j < 4; ++j) taken = taken || (j != i && m.uarts[j] && m.uarts[j]->base() == base[i]);
     if (taken) continue;
     chip.emplace(base[i], irq[i], m.lines[i]);
-    chip->joinMachine(&m.stepping, static_cast<uint8_t>(i));
+    IrqWire* wire = irq[i] < 16 ? &m.wires[controllerLineOf(irq[i])] : nullptr;
+    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i));
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
@@ -160,6 +188,18 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
       cached.pic = r.pic;
       break;
     }
+  }
+  // One of the machine's own chips: its accesses take the inline way from
+  // now on (pc_hardware.h).
+  PortFastPath& fast = platformPortFastPath;
+  if (port < PortFastPath::portCount) {
+    for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
+    uint8_t route = 0;
+    for (uint8_t i = 0; i < 4; ++i) {
+      if (cached.uart && cached.uart == fast.uarts[i]) route = static_cast<uint8_t>(i + 1);
+    }
+    if (cached.pic) route = cached.pic == &m.primary ? PortFastPath::primaryRoute : PortFastPath::secondaryRoute;
+    fast.routes[port] = route;
   }
   return cached;
 }
@@ -187,15 +227,38 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   }
 }
 
+// The step of a delivery point: the chips that have one to take (all that
+// are stepped, when a line changed or a hang-up signal came).
+[[gnu::noinline]] bool pumpDue(Machine& m) {
+  PortFastPath& fast = platformPortFastPath;
+  unsigned due = fast.due;
+  if (platformLineChangePending || platformHangupFlag != fast.seenHangup) {
+    // Cleared first: a change made by a step counts for the next one.
+    platformLineChangePending = false;
+    fast.seenHangup = platformHangupFlag;
+    due |= m.stepping;
+  }
+  due &= m.stepping;
+  fast.due = 0;
+  bool moved = false;
+  for (; due != 0; due &= due - 1) {
+    const int i = std::countr_zero(due);
+    Uart8250& chip = *m.uarts[static_cast<size_t>(i)];
+    if (chip.pump()) moved = true;
+    if (chip.stepDue()) fast.due |= static_cast<uint8_t>(1u << i);
+  }
+  return moved;
+}
+
 // One step of every chip. A port access (busy) leaves the chips that have
 // nothing to do alone; servicing the lines steps them all.
 bool pumpAll(Machine& m, bool busy = true) {
   bool moved = false;
   if (busy) {
-    for (unsigned due = m.stepping; due != 0; due &= due - 1) {
-      if (m.uarts[static_cast<size_t>(std::countr_zero(due))]->pump()) moved = true;
-    }
-    return moved;
+    // Most delivery points have no step to take.
+    const PortFastPath& fast = platformPortFastPath;
+    if (fast.due == 0 && !platformLineChangePending && platformHangupFlag == fast.seenHangup) return false;
+    return pumpDue(m);
   }
   for (auto& chip : m.uarts) {
     if (chip) moved = chip->pump() || moved;
@@ -230,22 +293,28 @@ void defaultIrqHandler(Machine& m, int irq) {
 bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
 
 [[gnu::noinline]] void deliverRequested(Machine& m) {
-  m.setDelivering(true);
+  // While one is delivered no access is a delivery point, whatever the
+  // interrupt flag says, so that flag changes need not recompute it.
+  m.delivering = true;
+  m.slow = m.tracing;
   for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
     if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
-    const int irq = picResolve(m.primary.regs, m.secondary.regs);
+    // A request on the primary alone, and none from the secondary to
+    // cascade (the usual COM1 or COM2 interrupt): its own selection.
+    const bool primaryOnly = m.secondary.regs.irr == 0 && !(m.primary.regs.irr & (1u << 2));
+    const int irq = primaryOnly ? picSelect(m.primary.regs) : picResolve(m.primary.regs, m.secondary.regs);
     if (irq < 0) break;
     acknowledge(m, irq);
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
     // The processor clears the interrupt flag on entry; the return from
     // the interrupt sets it again.
-    m.setInterruptFlag(false);
+    m.interruptFlag = false;
     if (InterruptVector vector = m.vectors[number]) {
       vector();
     } else {
       defaultIrqHandler(m, irq);
     }
-    m.setInterruptFlag(true);
+    m.interruptFlag = true;
   }
   m.setDelivering(false);
 }
@@ -312,13 +381,35 @@ void record(Machine& m, const char* dir, uint16_t port, int value) {
 }
 }  // namespace
 
-uint8_t platformPortIn(uint16_t port) {
+PortFastPath platformPortFastPath;
+
+uint8_t platformPortInFull(uint16_t port) {
+  // A controller, or a delivery point with no step to take: the access,
+  // then what it raised.
+  const PortFastPath& fast = platformPortFastPath;
+  if (const uint8_t route = port < PortFastPath::portCount ? fast.routes[port] : 0; route != 0 && fast.direct()) {
+    const uint8_t value = route <= 4                              ? fast.uarts[route - 1u]->in(port)
+                          : route == PortFastPath::primaryRoute ? fast.primary->in(port)
+                                                                : fast.secondary->in(port);
+    if (fast.full && fast.requested()) deliver(theMachine());
+    return value;
+  }
   Machine& m = machine();
   if (m.slow) return portInSlowly(m, port);
   return readPort(m, port);
 }
 
-void platformPortOut(uint16_t port, uint8_t value) {
+void platformPortOutFull(uint16_t port, uint8_t value) {
+  const PortFastPath& fast = platformPortFastPath;
+  if (const uint8_t route = port < PortFastPath::portCount ? fast.routes[port] : 0; route != 0 && fast.direct()) {
+    if (route <= 4) {
+      fast.uarts[route - 1u]->out(port, value);
+    } else {
+      (route == PortFastPath::primaryRoute ? fast.primary : fast.secondary)->out(port, value);
+    }
+    if (fast.full && fast.requested()) deliver(theMachine());
+    return;
+  }
   Machine& m = machine();
   if (m.slow) {
     portOutSlowly(m, port, value);
@@ -327,9 +418,11 @@ void platformPortOut(uint16_t port, uint8_t value) {
   }
 }
 
-void platformDisableInterrupts() { machine().setInterruptFlag(false); }
+void platformDeliverRequested() { deliver(theMachine()); }
 
-void platformEnableInterrupts() {
+void platformDisableInterruptsFull() { machine().setInterruptFlag(false); }
+
+void platformEnableInterruptsFull() {
   Machine& m = machine();
   m.setInterruptFlag(true);
   if (live(m)) {
@@ -338,7 +431,7 @@ void platformEnableInterrupts() {
   }
 }
 
-bool platformInterruptsEnabled() { return machine().interruptFlag; }
+bool platformInterruptsEnabledFull() { return machine().interruptFlag; }
 
 InterruptVector platformGetIntVec(uint8_t number) { return machine().vectors[number]; }
 
@@ -434,19 +527,7 @@ Pic8259& platformPrimaryPic() { return machine().primary; }
 Pic8259& platformSecondaryPic() { return machine().secondary; }
 
 namespace {
-void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) {
-  // The controllers latch a request on the rising edge.
-  const bool level = asserting != 0;
-  const bool rising = level && !m.irqLevel[irq];
-  m.irqAsserting[irq] = asserting;
-  m.irqLevel[irq] = level;
-  if (!rising) return;
-  if (irq < 8) {
-    m.primary.request(irq);
-  } else {
-    m.secondary.request(irq - 8);
-  }
-}
+void setIrqLine(Machine& m, uint8_t irq, uint8_t asserting) { m.wires[irq].drive(asserting); }
 }  // namespace
 
 void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
@@ -460,7 +541,7 @@ void platformIrqOutputChanged(uint8_t irq, int chip, bool level) {
     return;
   }
   const uint8_t bit = static_cast<uint8_t>(1u << chip);
-  setIrqLine(m, irq, level ? (m.irqAsserting[irq] | bit) : (m.irqAsserting[irq] & ~bit));
+  m.wires[irq].driveChip(bit, level);
 }
 
 void platformIrqLineChanged(uint8_t irq) {

@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "platform/pc_hardware.h"
+#include "platform/port_device.h"
 
 struct PicRegisters {
   uint8_t irr = 0;     // requests latched from rising edges
@@ -60,8 +60,26 @@ class Pic8259 final : public PortDevice {
  public:
   Pic8259(uint16_t commandPort, uint8_t vectorBase) : commandPort_(commandPort), vectorBase_(vectorBase) {}
 
-  uint8_t in(uint16_t port) override;
-  void out(uint16_t port, uint8_t value) override;
+  // Inline: every interrupt ends with an end of interrupt written here.
+  uint8_t in(uint16_t port) override {
+    if (port == commandPort_) return readIsr_ ? regs.isr : regs.irr;
+    return regs.imr;
+  }
+  void out(uint16_t port, uint8_t value) override {
+    if (port != commandPort_) {
+      regs.imr = value;
+      return;
+    }
+    if (value == picNonSpecificEoi) {
+      if (int line = picEndsNext(regs); line >= 0) regs.isr = static_cast<uint8_t>(regs.isr & ~(1u << line));
+    } else if (value == picReadIrr || value == picReadIsr) {
+      readIsr_ = value == picReadIsr;
+    } else if ((value & 0xF8) == picSpecificEoi) {
+      regs.isr = static_cast<uint8_t>(regs.isr & ~(1u << (value & 7)));
+    }
+    // Initialisation words are not modelled: the BIOS has already set the
+    // controllers up, and nothing in the door programs them again.
+  }
 
   // A rising edge on one of the controller's lines (0-7).
   void request(int line) { regs.irr |= static_cast<uint8_t>(1u << line); }
@@ -80,4 +98,22 @@ class Pic8259 final : public PortDevice {
   uint16_t commandPort_;
   uint8_t vectorBase_;
   bool readIsr_ = false;
+};
+
+// One IRQ line of the bus: the wired-or of the interrupt outputs of the
+// machine's cards on it, into one controller input, which latches a
+// request on the rising edge. The chips drive it directly: every byte sent
+// raises and lowers the line once.
+struct IrqWire {
+  uint8_t asserting = 0;  // bit i: the machine's chip i holds the line up
+  Pic8259* pic = nullptr;
+  int input = 0;
+  void drive(uint8_t asserted) {
+    const bool rising = asserted != 0 && asserting == 0;
+    asserting = asserted;
+    if (rising) pic->request(input);
+  }
+  void driveChip(uint8_t chipBit, bool level) {
+    drive(level ? static_cast<uint8_t>(asserting | chipBit) : static_cast<uint8_t>(asserting & ~chipBit));
+  }
 };

@@ -137,7 +137,3 @@ void ScreenModel::markDrawn() {
   anyDirty_ = false;
 }
 
-ScreenModel& platformScreen() {
-  static ScreenModel screen;
-  return screen;
-}

@@ -103,4 +103,8 @@ class ScreenModel {
 };
 
 // The one local screen.
-ScreenModel& platformScreen();
+// Inline: every character the door shows locally asks for it.
+inline ScreenModel& platformScreen() {
+  static ScreenModel screen;
+  return screen;
+}

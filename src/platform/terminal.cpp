@@ -81,6 +81,7 @@ struct CellLook {
 class TerminalSource : public IdleSource {
  public:
   void flushOutput() override { platformTerminalRender(); }
+  bool sysopOutput() const override { return true; }
   int inputFd() const override;
   void service() override;
 };

@@ -28,6 +28,7 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
 void Uart8250::setLine(Line* line) {
   line_ = line;
   stepSeen_ = false;
+  *dueMask_ |= stepBit_;
   paceWaiting_ = false;
   sampleModemInputs(true);
   updateOutput();
@@ -45,6 +46,7 @@ UartSources Uart8250::sources() const {
 
 void Uart8250::lineError(uint8_t lsrBits) {
   lsrBits_ |= lsrBits & uartLsrErrorMask;
+  notePending();
   updateOutput();
 }
 
@@ -56,11 +58,6 @@ void Uart8250::applyFraming() {
   appliedDivisor_ = divisor_;
   appliedLineControl_ = lineControl;
   line_->setFraming(divisor_, lineControl);
-}
-
-void Uart8250::outputChanged(bool level) {
-  output_ = level;
-  platformIrqOutputChanged(irq_, machineIndex_, level);
 }
 
 uint8_t Uart8250::readRegister(uint16_t port) {
@@ -78,6 +75,9 @@ uint8_t Uart8250::readRegister(uint16_t port) {
         value = rbr_;
         changed = (lsrBits_ & uartLsrDataReady) != 0;
         lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrDataReady);
+        notePending();
+        // The buffer is free for the line's next byte.
+        if (changed) *dueMask_ |= stepBit_;
       }
       break;
     case uartRegIer:
@@ -93,12 +93,14 @@ uint8_t Uart8250::readRegister(uint16_t port) {
       value = lsr();
       changed = (lsrBits_ & uartLsrErrorMask) != 0;
       lsrBits_ = static_cast<uint8_t>(lsrBits_ & ~uartLsrErrorMask);
+      notePending();
       break;
     case uartRegMsr:
       sampleIfSkipped();
       value = msr();
       changed = msrDelta_ != 0;
       msrDelta_ = 0;
+      notePending();
       break;
     case uartRegScratch: value = scratch_; break;
     default: break;
@@ -144,6 +146,8 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
     default: break;  // IIR has no write side on this chip; LSR and MSR are for factory tests
   }
   if (changed) updateOutput();
+  // The holding register, DTR: a step may have something to do.
+  *dueMask_ |= stepBit_;
   refreshStep();
 }
 
@@ -165,15 +169,17 @@ bool Uart8250::receiveDue() {
 }
 
 bool Uart8250::step() {
-  const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  const bool lineAsSeen = line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ &&
-                          taking == seenTaking_ && platformHangupSignalled() == seenHangup_;
+  const bool lineAsSeen = lineAsLastSeen();
   bool moved = false;
   if (thrFull_) {
     // With nothing connected the byte still shifts out, into nowhere.
-    if (line_) line_->send(thr_);
-    thrFull_ = false;
-    threPending_ = true;
+    if (line_) {
+      transmit();
+    } else {
+      thrFull_ = false;
+      threPending_ = true;
+      notePending();
+    }
     moved = true;
   }
   if (lineAsSeen && line_->changes() == seenChanges_) {
@@ -184,12 +190,17 @@ bool Uart8250::step() {
     refreshStep();
     return moved;
   }
+  return stepLine(moved);
+}
+
+bool Uart8250::stepLine(bool moved) {
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
   paceWaiting_ = false;
   if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady() && receiveDue()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
+    notePending();
     moved = true;
   }
   const uint8_t deltaBefore = msrDelta_;
@@ -204,4 +215,3 @@ bool Uart8250::step() {
   seenHangup_ = platformHangupSignalled();
   return moved;
 }
-

@@ -5,10 +5,12 @@
 // transmitter interrupt again. The chip takes the line's next byte only
 // when its receive buffer has been read, only while DTR is up, and no
 // faster than its line's rate allows (uart_receive_pace.h).
+#include <cassert>
 #include <cstdint>
 
 #include "platform/line.h"
-#include "platform/pc_hardware.h"
+#include "platform/pic8259.h"
+#include "platform/port_device.h"
 #include "platform/uart_receive_pace.h"
 #include "platform/uart_registers.h"
 
@@ -50,6 +52,10 @@ class Uart8250 final : public PortDevice {
   // the receive side as it was and no new hang-up signal, a step would find
   // what the last one found, and is not taken.
   bool pump();
+  // The step when all it has to do is send the holding register's byte to
+  // a line that has not changed since the last step (taken as the full step
+  // would take it); false, and nothing done, for any other step.
+  bool stepSendOnly();
   // Whether a port access needs to pump this chip: it has a byte to send,
   // or a line that is in use, or it could raise a modem-status interrupt.
   // Otherwise its line is one nobody has raised DTR on yet (an unused
@@ -66,20 +72,38 @@ class Uart8250 final : public PortDevice {
   // The machine keeps one bit per chip that says whether port accesses must
   // step it (needsStep), so that the busiest path looks at no other chip;
   // the chip keeps its bit up to date after every change that can alter
-  // the answer. A chip on its own keeps the bit to itself. The index is the
-  // chip's place in the machine (COM1 = 0).
-  void joinMachine(uint8_t* stepMask, uint8_t index) {
+  // the answer. A second bit says that its next step may have something to
+  // do (stepDue): the chip sets it when it gets a byte to send, when a
+  // register access changes whether it takes input, and when it starts
+  // being stepped; the machine sets it for every stepped chip when a line
+  // changed or a hang-up signal came. A delivery point with no bit set has
+  // no step to take, which is what most of them are. A chip on its own
+  // keeps the bits to itself. The index is the chip's place in the machine
+  // (COM1 = 0).
+  void joinMachine(uint8_t* stepMask, uint8_t* dueMask, IrqWire* wire, uint8_t index) {
     stepMask_ = stepMask;
+    dueMask_ = dueMask;
+    wire_ = wire;
     stepBit_ = static_cast<uint8_t>(1u << index);
     machineIndex_ = static_cast<int8_t>(index);
+    *dueMask_ |= stepBit_;
     refreshStep();
   }
   void refreshStep() {
-    if (needsStep()) {
+    const bool stepped = needsStep();
+    sampleOnRead_ = !stepped && line_ && !line_->active();
+    if (stepped) {
+      // A chip that was left alone may have missed a change of its line.
+      if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
       *stepMask_ |= stepBit_;
     } else {
       *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
     }
+  }
+  // Whether the step just taken left something for the next one: a byte
+  // to send, or input on the line that the chip would take and has not.
+  bool stepDue() const {
+    return thrFull_ || (line_ && !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_->inputReady());
   }
 
   uint16_t base() const { return base_; }
@@ -105,8 +129,8 @@ class Uart8250 final : public PortDevice {
   uint64_t receiveDueInNs(uint64_t nowNs) const { return pace_.untilNext(nowNs); }
 
  private:
-  // sources() as IER bits, straight from the registers (every access asks).
-  uint8_t pendingBits() const {
+  // sources() as IER bits, straight from the registers.
+  uint8_t computePendingBits() const {
     static_assert(static_cast<int>(uartLsrDataReady) == static_cast<int>(uartIerReceivedData),
                   "data ready is bit 0 of both registers");
     uint8_t bits = lsrBits_ & uartLsrDataReady;
@@ -115,6 +139,16 @@ class Uart8250 final : public PortDevice {
     if (msrDelta_ & uartMsrDeltaMask) bits |= uartIerModemStatus;
     return bits;
   }
+  // The same, kept up to date: every access asks, and the sources change
+  // far less often. Whatever changes LSR's data ready or error bits, the
+  // transmitter's pending interrupt or MSR's delta bits calls
+  // notePending() after it (a build with assertions checks that none
+  // forgot).
+  uint8_t pendingBits() const {
+    assert(pending_ == computePendingBits());
+    return pending_;
+  }
+  void notePending() { pending_ = computePendingBits(); }
   void sampleModemInputs(bool asDelta) {
     // The line keeps its modem inputs where MSR shows them.
     const uint8_t state = line_ ? line_->modemInputs() : 0;
@@ -125,6 +159,7 @@ class Uart8250 final : public PortDevice {
       const uint8_t edges = static_cast<uint8_t>((changed & (uartMsrCts | uartMsrDsr | uartMsrDcd)) |
                                                  (changed & msrState_ & uartMsrRi));
       msrDelta_ |= static_cast<uint8_t>(edges >> 4);
+      notePending();
     }
     msrState_ = state;
   }
@@ -134,6 +169,22 @@ class Uart8250 final : public PortDevice {
   uint8_t readRegister(uint16_t port);
   void writeRegister(uint16_t port, uint8_t value);
   bool step();
+  // The part of a step after the holding register: the receive side and
+  // the modem inputs.
+  bool stepLine(bool moved);
+  // Whether a step would see what the last one saw, but for the holding
+  // register (a byte held back by the pace may be due by now).
+  bool lineAsLastSeen() const {
+    const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+    return line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
+           platformHangupSignalled() == seenHangup_;
+  }
+  void transmit() {
+    line_->send(thr_);
+    thrFull_ = false;
+    threPending_ = true;
+    notePending();
+  }
   // Whether the pace lets the line's next byte in now (it has one, and the
   // receive buffer is free); sets paceWaiting_ when it does not.
   bool receiveDue();
@@ -144,13 +195,21 @@ class Uart8250 final : public PortDevice {
     const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
     if (level != output_) outputChanged(level);
   }
-  void outputChanged(bool level);
+  void outputChanged(bool level) {
+    output_ = level;
+    if (wire_) {
+      wire_->driveChip(stepBit_, level);
+    } else {
+      platformIrqOutputChanged(irq_, machineIndex_, level);
+    }
+  }
   // The holding register takes a byte to send.
   void loadHolding(uint8_t value) {
     thr_ = value;
     thrFull_ = true;
     if (threPending_) {
       threPending_ = false;
+      notePending();
       updateOutput();
     }
   }
@@ -159,7 +218,10 @@ class Uart8250 final : public PortDevice {
     ier_ = value & 0x0F;
     // Enabling the transmitter interrupt with the holding register empty
     // raises it at once; drivers rely on this to start sending.
-    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_) threPending_ = true;
+    if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_ && !threPending_) {
+      threPending_ = true;
+      notePending();
+    }
     updateOutput();
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
@@ -167,6 +229,7 @@ class Uart8250 final : public PortDevice {
     const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
     if (value == uartIirTransmitterEmpty) {
       threPending_ = false;
+      notePending();
       updateOutput();
     }
     return value;
@@ -185,6 +248,7 @@ class Uart8250 final : public PortDevice {
   uint8_t lsrBits_ = 0;  // data ready and the error bits; THRE is derived
   uint8_t msrState_ = 0;
   uint8_t msrDelta_ = 0;
+  uint8_t pending_ = 0;  // pendingBits()
   uint8_t scratch_ = 0;
   uint16_t divisor_ = 0;
   uint16_t appliedDivisor_ = 0;
@@ -192,21 +256,30 @@ class Uart8250 final : public PortDevice {
   bool output_ = false;
   uint8_t ownStepMask_ = 0;
   uint8_t* stepMask_ = &ownStepMask_;
+  uint8_t ownDueMask_ = 0;
+  uint8_t* dueMask_ = &ownDueMask_;
   uint8_t stepBit_ = 1;
   int8_t machineIndex_ = -1;
-  // Reception's pace, and the framing its character time was worked out
-  // for.
-  UartReceivePace pace_;
-  bool paceWaiting_ = false;
-  uint16_t paceDivisor_ = 0;
-  uint8_t paceLineControl_ = 0;
-  uint32_t paceFloor_ = 0;
-  bool pacePaced_ = false;
+  IrqWire* wire_ = nullptr;  // the machine's line, once the chip is in it
+  // Its line is not in use and port accesses do not step it: its modem
+  // inputs are sampled when MSR or IIR is read (sampleIfSkipped). Kept by
+  // refreshStep; a line put in use since makes it true for nothing, and
+  // the full read then finds there is nothing to sample.
+  bool sampleOnRead_ = false;
   // What the last step saw (pump).
   bool stepSeen_ = false;
   bool seenTaking_ = false;
   bool seenHangup_ = false;
+  bool paceWaiting_ = false;  // and whether the pace held a byte back
   uint32_t seenChanges_ = 0;
+  // Reception's pace, and the framing its character time was worked out
+  // for (after the registers and what every step reads, which stay
+  // together at the front).
+  UartReceivePace pace_;
+  uint16_t paceDivisor_ = 0;
+  uint8_t paceLineControl_ = 0;
+  uint32_t paceFloor_ = 0;
+  bool pacePaced_ = false;
 };
 
 // The common register accesses and the test whether a step has anything to
@@ -228,13 +301,13 @@ inline uint8_t Uart8250::in(uint16_t port) {
       case uartRegIer: return ier_;
       case uartRegIir:
         // Unless there are modem inputs to sample first (sampleIfSkipped).
-        if (!line_ || line_->active() || needsStep()) return identify();
+        if (!sampleOnRead_) return identify();
         break;
       case uartRegLsr:
         if (!(lsrBits_ & uartLsrErrorMask)) return lsr();
         break;
       case uartRegMsr:
-        if (msrDelta_ == 0 && (!line_ || line_->active() || needsStep())) return msrState_;
+        if (msrDelta_ == 0 && !sampleOnRead_) return msrState_;
         break;
       default: break;
     }
@@ -249,12 +322,18 @@ inline void Uart8250::out(uint16_t port, uint8_t value) {
     switch (static_cast<uint16_t>(port - base_)) {
       case uartRegData:
         loadHolding(value);
-        *stepMask_ |= stepBit_;  // a byte to send
+        // A byte to send.
+        *stepMask_ |= stepBit_;
+        *dueMask_ |= stepBit_;
         return;
-      case uartRegIer:
+      case uartRegIer: {
+        const uint8_t before = ier_;
         setIer(value);
-        refreshStep();
+        // Only the modem status interrupt's bit bears on whether port
+        // accesses step the chip (needsStep).
+        if ((before ^ ier_) & uartIerModemStatus) refreshStep();
         return;
+      }
       default: break;
     }
   }
@@ -284,4 +363,22 @@ inline bool Uart8250::sampleIfSkipped() {
   const uint8_t deltaBefore = msrDelta_;
   sampleModemInputs(true);
   return msrDelta_ != deltaBefore;
+}
+
+// The port accesses are inline in pc_hardware.h and call the chip, so the
+// two headers are read together whichever comes first.
+#include "platform/pc_hardware.h"
+
+inline bool Uart8250::stepSendOnly() {
+  if (!thrFull_ || !lineAsLastSeen()) return false;
+  transmit();
+  if (line_->changes() != seenChanges_) {
+    // Sending it changed the line (its buffer went out): the rest of the
+    // step looks at the line as the full step does.
+    stepLine(true);
+    return true;
+  }
+  updateOutput();
+  refreshStep();
+  return true;
 }

@@ -250,16 +250,30 @@ TEST_F(StatusLineTest, TimeUpEndsTheDoorWithExitCodeZero) {
 
 // The key wait refreshes the row in its first pass and then every 1001
 // passes; a time slice is given every 100 passes without a key.
-TEST_F(StatusLineTest, KeyWaitRefreshesTheRowEveryThousandAndOnePasses) {
-  PassingTime time(clock, 1000, 15, 'k');
-  uint8_t key = 0;
-  doorWaitKey(key);
-  EXPECT_EQ(key, 'k');
-  EXPECT_EQ(time.slices(), 15);
-  EXPECT_EQ(platformTimeSliceCounts().dosIdle, 15u);
-  // Drawn at the start (59:60) and after the tenth slice (ten seconds on);
-  // the next refresh would have come after the twentieth.
-  EXPECT_EQ(statusFrom(74, 5), "59:50");
+TEST_F(StatusLineTest, KeyWaitRefreshesTheRowAsTheClockMoves) {
+  // Besides every 1001 passes, the wait refreshes the row after a time slice
+  // in which the clock's second moved: a slice may sleep half a second, so
+  // the passes alone would let the row and the time limit fall seconds
+  // behind.
+  struct Case {
+    uint32_t msPerSlice;
+    const char* shown;  // after 15 slices
+  };
+  const Case cases[] = {
+      {1000, "59:45"},  // every slice a new second; the passes alone would show 59:50
+      {300, "59:56"},   // 4.5 s on
+      {0, "59:60"},     // the clock stands still: only the first pass draws
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msPerSlice);
+    startAt(12, 0, 0);
+    PassingTime time(clock, c.msPerSlice, 15, 'k');
+    uint8_t key = 0;
+    doorWaitKey(key);
+    EXPECT_EQ(key, 'k');
+    EXPECT_EQ(time.slices(), 15);
+    EXPECT_EQ(statusFrom(74, 5), c.shown);
+  }
 }
 
 TEST_F(StatusLineTest, StatusLineOffNeverDrawsNorEndsTheDoor) {

@@ -6,9 +6,9 @@
 // what it sends:
 // - even: in pieces of at most 251 bytes, each read by the door before the
 //   next is sent (a caller typing). Nothing is lost: the door's text keys
-//   are exactly the bytes sent, with NUL, Ctrl-A and Ctrl-N passed over and
-//   codes that cannot be text turned into "."; an "x" after each piece
-//   marks its end.
+//   are exactly the bytes sent, with NUL, Ctrl-A and Ctrl-N passed over,
+//   DEL taken as Backspace and codes that cannot be text turned into ".";
+//   an "x" after each piece marks its end.
 // - odd: all at once before the door reads anything (a flood). The driver's
 //   ring holds 2048 bytes; those arrive whole and in order, and whatever
 //   else arrives is in order too.
@@ -28,7 +28,7 @@ constexpr size_t ringSize = 2048;
 // wait passes over it.
 uint8_t textKeyFor(uint8_t b) {
   if (b == 0 || b == 1 || b == 14) return 0;
-  if (b == 127) return 8;  // DEL is the Backspace key of today's terminals
+  if (b == 127) return 8;  // terminals send DEL for their Backspace key
   const bool text = b == 8 || b == 9 || b == 13 || (b >= 32 && b <= 126);
   return text ? b : '.';
 }
