@@ -21,6 +21,7 @@ enum FossilFunction : uint8_t {
 
 // Status answer: AH is the line status, AL the modem status.
 constexpr uint8_t fossilInputAvailable = 0x01;  // AH
+constexpr uint8_t fossilRoomForOutput = 0x20;   // AH
 constexpr uint8_t fossilCarrierDetect = 0x80;   // AL
 
 struct RateByte {
@@ -62,6 +63,11 @@ bool fossilReceive(uint8_t& ch) {
   if (!(call(fossilFnStatus).ah() & fossilInputAvailable)) return false;
   ch = call(fossilFnReceive).al();
   return true;
+}
+
+FossilSendState fossilSendState() {
+  const CpuRegisters regs = call(fossilFnStatus);
+  return FossilSendState{(regs.ah() & fossilRoomForOutput) != 0, (regs.al() & fossilCarrierDetect) != 0};
 }
 
 bool fossilCarrier() { return (call(fossilFnStatus).al() & fossilCarrierDetect) != 0; }

@@ -19,6 +19,12 @@ void fossilSend(uint8_t ch);
 // The next received character into ch (0 when none); true when one came.
 bool fossilReceive(uint8_t& ch);
 bool fossilCarrier();
+// From one status call: room for another character to send, and carrier.
+struct FossilSendState {
+  bool room;
+  bool carrier;
+};
+FossilSendState fossilSendState();
 bool fossilCharWaiting();
 bool fossilInit();
 void fossilDeinit();

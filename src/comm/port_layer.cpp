@@ -1,7 +1,9 @@
 #include "comm/port_layer.h"
 
 #include "comm/fossil_client.h"
+#include "comm/port_wait.h"
 #include "comm/uart_driver.h"
+#include "platform/line.h"
 #include "platform/line_config.h"
 #include "platform/pc_hardware.h"
 #include "platform/program_end.h"
@@ -61,6 +63,7 @@ void comOpen(uint8_t port) {
   // At most one port is open at a time.
   uartCloseAll();
   comOpenOk = uartOpen(port, inBufferSize, outBufferSize);
+  platformLineInUse(port);
 }
 
 void comSetRate(int32_t rate) {
@@ -69,6 +72,18 @@ void comSetRate(int32_t rate) {
     return;
   }
   uartSetLine(activePort, rate, 8, 'N', 1);
+}
+
+void comSendFossil(uint8_t ch) {
+  // The driver's transmit call waits for room by itself, watching nothing
+  // else; the wait for room is made here, where the door is watched, and a
+  // carrier gone ends the door as it does with the built-in driver.
+  for (FossilSendState s = fossilSendState(); !s.room || !s.carrier; s = fossilSendState()) {
+    if (!s.carrier) platformHalt(0);
+    comWaitPass();
+  }
+  comWaitProgress();
+  fossilSend(ch);
 }
 
 uint8_t comReceiveChar() {
@@ -85,11 +100,15 @@ bool comCarrier() { return usingFossil() ? fossilCarrier() : uartCarrier(activeP
 bool comCharWaiting() { return usingFossil() ? fossilCharWaiting() : uartInputWaiting(activePort); }
 
 void comDrainOutput() {
+  // An end that came from inside a stalled wait does not wait on the line
+  // again; what the line's buffer holds still gets its chance below.
+  const bool stalled = comLineStalled();
+  if (stalled) platformLinesGiveUpDrains();
   if (usingFossil()) {
-    fossilFlushOutput();
+    if (!stalled) fossilFlushOutput();
     return;
   }
-  uartDrainOutput(activePort);
+  if (!stalled) uartDrainOutput(activePort);
   // What the UART has sent waits in the line's buffer; see it out.
   platformLinesDrain();
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "comm/fossil_client.h"
+#include "comm/port_wait.h"
 #include "comm/uart_driver.h"
+#include "platform/line.h"
 #include "platform/program_end.h"
 
 extern uint8_t comBackEnd;      // 0 FOSSIL, 1 built-in UART driver
@@ -31,17 +33,27 @@ bool comCharWaiting();
 void comDrainOutput();
 void comClose(uint8_t port);
 
+// The FOSSIL back end's send (out of line: it waits in status calls).
+void comSendFossil(uint8_t ch);
+
 inline void comSendChar(uint8_t ch) {
+  // Sent from inside a stalled wait (the door's way out, say): the line
+  // takes nothing, and waiting for it again would never end.
+  if (comLineStalled()) return;
+  // SIGHUP or SIGTERM: the carrier is as good as lost (and a port without
+  // a UART behind it would never show it).
+  if (platformHangupSignalled()) platformHalt(0);
   if (comBackEnd == comBackEndFossil) {
-    fossilSend(ch);
+    comSendFossil(ch);
     return;
   }
   // Hardware flow control: each character waits for clear-to-send and for
   // the previous one to leave the holding register, for as long as the
-  // caller is there.
+  // caller is there; the wait's hook ends it on the door's other reasons.
   while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
     if (!comCarrier()) platformHalt(0);
-    platformServiceHardware();
+    comWaitPass();
   }
+  comWaitProgress();
   uartWriteChar(activePort, ch);
 }

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <new>
 
+#include "comm/port_wait.h"
+#include "platform/clock.h"
+#include "platform/line.h"
+#include "platform/line_config.h"
 #include "platform/program_end.h"
 #include "platform/uart_registers.h"
 
@@ -255,8 +259,11 @@ void uartWriteChar(uint8_t port, uint8_t ch) {
   // A closed port has no ring to write into.
   if (!validPort(port) || !state(port).portIsOpen) return;
   UartPortState& p = state(port);
-  // The interrupt routine empties the ring meanwhile.
-  while (p.portStatus & uartStatusOutFull) platformServiceHardware();
+  // The interrupt routine empties the ring meanwhile; if it never comes (a
+  // line that takes nothing, an interrupt the machine does not deliver),
+  // the wait's hook still sees the door's other reasons to end.
+  while (p.portStatus & uartStatusOutFull) comWaitPass();
+  comWaitProgress();
   platformDisableInterrupts();
   p.outHead = advance(p.outHead, p.outSize);
   p.outRing[p.outHead] = ch;
@@ -284,11 +291,32 @@ uint8_t uartReadChar(uint8_t port) {
 void uartDrainOutput(uint8_t port) {
   if (!validPort(port) || !state(port).portIsOpen) return;
   const UartPortState& p = state(port);
+  // Bounded, unlike the drain of old: it ends with the carrier, and when
+  // nothing has left the ring for as long as a line may stall (a UART that
+  // never interrupts, a caller who stopped reading); a slow line that keeps
+  // taking bytes is waited for to the end.
+  // A holding register that stays empty while the ring holds bytes is one
+  // that the interrupt routine is not feeding: no UART answers there, or
+  // its interrupt never arrives. That is not waited for long.
+  uint16_t lastTail = p.outTail;
+  uint64_t lastMove = platformHostMs();
+  uint64_t unfedSince = 0;
   for (;;) {
     if ((p.portStatus & uartStatusOutEmpty) && !(platformPortIn(reg(port, uartRegIer)) & uartIerTransmitterEmpty)) {
       return;
     }
-    platformServiceHardware();
+    if (!uartCarrier(port) || platformCallerGone(port)) return;
+    const uint64_t now = platformHostMs();
+    const bool unfed = !(p.portStatus & uartStatusOutEmpty) && !uartTransmitterBusy(port);
+    unfedSince = unfed ? (unfedSince ? unfedSince : now) : 0;
+    if (p.outTail != lastTail) {
+      lastTail = p.outTail;
+      lastMove = now;
+    } else if (now - lastMove >= uartDrainStallMs || platformLineStalledMs(port) >= uartDrainStallMs ||
+               (unfedSince && now - unfedSince >= uartDrainUnfedMs)) {
+      return;
+    }
+    comWaitPass(false);
   }
 }
 

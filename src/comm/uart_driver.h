@@ -60,6 +60,12 @@ extern bool secondaryEoi;
 // not a UART) from holding the processor for ever.
 constexpr int uartIsrPassLimit = 256;
 
+// The drain gives up when nothing has left the transmit ring for this long.
+constexpr uint32_t uartDrainStallMs = 3000;
+// ... and when its holding register has stayed empty for this long while
+// the ring holds bytes: nothing feeds it.
+constexpr uint32_t uartDrainUnfedMs = 250;
+
 // Initialisation at program start: every port closed, rings empty.
 void uartInit();
 

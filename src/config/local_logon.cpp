@@ -3,6 +3,7 @@
 #include "config/drop_readers.h"
 #include "console/local_console.h"
 #include "platform/arguments.h"
+#include "platform/clock.h"
 
 namespace {
 // Code page 437 single-line box characters.
@@ -15,6 +16,7 @@ constexpr char boxVertical = static_cast<char>(179);
 constexpr std::size_t boxInside = 31;
 
 constexpr std::size_t logonLineLength = 255;
+constexpr uint16_t logonMinutes = 120;
 
 std::string frameLine(char left, char right) { return left + std::string(boxInside, boxHorizontal) + right; }
 }  // namespace
@@ -32,8 +34,11 @@ void localLogon(uint8_t, DropFields& f) {
   conStdWriteLn();
   conStdWriteLn("Please enter your name below (or leave blank for " + f.sysopFirstName.str() + " " +
                 f.sysopLastName.str() + "):");
+  // Nobody answering must not keep the node for ever: the questions wait
+  // no longer than the session they open would last.
+  const uint64_t deadline = platformClock().monotonicMs() + logonMinutes * 60000ull;
   conStdWrite(">");
-  const std::string typed = conStdReadLn(logonLineLength);
+  const std::string typed = conStdReadLn(logonLineLength, deadline);
 
   if (typed.empty()) {
     f.userFirstName = upperString(f.sysopFirstName);
@@ -46,12 +51,12 @@ void localLogon(uint8_t, DropFields& f) {
     if (f.userLastName.empty()) {
       conStdWriteLn("Please enter your last name:");
       conStdWrite(">");
-      f.userLastName = conStdReadLn(logonLineLength);
+      f.userLastName = conStdReadLn(logonLineLength, deadline);
       f.userLastName = upperString(f.userLastName);
     }
   }
 
   f.graphicsMode = 3;
-  f.minutesLeft = 120;
+  f.minutesLeft = logonMinutes;
   f.securityLevel = 255;
 }

@@ -1,7 +1,29 @@
 #include "console/local_console.h"
 
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/screen.h"
+#include "platform/sysop_report.h"
+
+namespace {
+uint8_t nextKey(uint64_t deadlineMs) {
+  uint8_t c = 0;
+  const KeyWaitEnd end = platformWaitKey(c, deadlineMs);
+  if (end == KeyWaitEnd::key) return c;
+  // Nobody is there to answer: the door ends as on a hang-up, and says so
+  // where a sysop who is not watching its screen looks.
+  constexpr const char* why[] = {"", "Hang-up or stop signal at the local log-on, returning to BBS.",
+                                 "No local keyboard to answer the local log-on, returning to BBS.",
+                                 "Nobody answered the local log-on, returning to BBS."};
+  const char* text = why[static_cast<int>(end)];
+  ScreenModel& screen = platformScreen();
+  screen.lineEnd();
+  screen.write(text);
+  screen.lineEnd();
+  platformSysopReport(text);
+  platformHalt(0);
+}
+}  // namespace
 
 void conStdWrite(std::string_view text) { platformScreen().write(text); }
 
@@ -10,13 +32,13 @@ void conStdWriteLn(std::string_view text) {
   platformScreen().lineEnd();
 }
 
-std::string conStdReadLn(std::size_t maxLength) {
+std::string conStdReadLn(std::size_t maxLength, uint64_t deadlineMs) {
   ScreenModel& screen = platformScreen();
   std::string line;
   for (;;) {
-    const uint8_t c = platformReadKey();
+    const uint8_t c = nextKey(deadlineMs);
     if (c == 0) {
-      platformReadKey();  // an extended key has no place in a typed line
+      nextKey(deadlineMs);  // an extended key has no place in a typed line
       continue;
     }
     if (c == 13) break;

@@ -98,7 +98,7 @@ bool doorDetectRip() {
   do {
     uint8_t c = 0;
     ++polls;
-    if (!comCarrier()) doorCarrierLost();
+    if (!doorCarrierPresent()) doorCarrierLost();
     if (doorReadRemoteKey(c)) door.lastKeyRemote = true;
     if (c != 0) {
       if (reply.size() < 255) reply.push_back(static_cast<char>(c));
@@ -129,7 +129,7 @@ bool doorDetectUtf8() {
   uint16_t column = 0;
   bool answered = false;
   for (uint32_t waited = 0; !answered && waited < utf8AnswerLimitMs; waited += stepMs) {
-    if (!comCarrier()) doorCarrierLost();
+    if (!doorCarrierPresent()) doorCarrierLost();
     platformDelay(stepMs);
     answered = platformCursorReport(door.comPort, row, column);
   }

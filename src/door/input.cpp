@@ -42,7 +42,7 @@ void doorWaitKey(uint8_t& key) {
   door.lastKeyRemote = false;
   do {
     if (!door.localMode) {
-      if (!comCarrier()) doorCarrierLost();
+      if (!doorCarrierPresent()) doorCarrierLost();
       if (doorReadRemoteKey(working)) door.lastKeyRemote = true;
     } else if (platformHangupSignalled()) {
       // A local session has no carrier to lose, but its terminal can close
@@ -50,6 +50,10 @@ void doorWaitKey(uint8_t& key) {
       // same way, at a wait and never in the middle of a save.
       doorReportEnd("Hang-up or stop signal, returning to BBS.");
       platformHalt(0);
+    } else if (!platformKeyboardPresent()) {
+      // Nor can it wait for keys that nobody can type (no sysop's terminal,
+      // or it closed): that is its hang-up.
+      doorCarrierLost();
     }
     if (platformKeyPressed()) doorReadLocalKey(working);
     if (working != 0) {

@@ -7,6 +7,7 @@
 #include "door/color.h"
 #include "door/report.h"
 #include "door/session.h"
+#include "platform/line_config.h"
 #include "platform/program_end.h"
 #include "platform/screen.h"
 
@@ -52,8 +53,10 @@ void localText(std::string_view text) {
 }
 }  // namespace
 
+bool doorCarrierPresent() { return comCarrier() && !platformCallerGone(door.comPort); }
+
 void doorSendRemote(std::string_view text) {
-  if (!comCarrier()) doorCarrierLost();
+  if (!doorCarrierPresent()) doorCarrierLost();
   for (char c : text) comSendChar(static_cast<uint8_t>(c));
 }
 

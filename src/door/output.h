@@ -13,4 +13,8 @@ void doorWriteLn(std::string_view text = {});
 void doorClearScreen();
 void doorClearEol();
 [[noreturn]] void doorCarrierLost();
+// The carrier as the door's waits test it: the port layer's, and the
+// caller's line and the hang-up signals behind it (a port with no UART
+// behind it shows a carrier for ever).
+bool doorCarrierPresent();
 std::string doorNumberText(int16_t number);

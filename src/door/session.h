@@ -69,6 +69,8 @@ struct DoorSession {
   bool helpToggle = false;
   bool inChat = false;
   bool redrawStatus = false;
+  // When the status row is next due (platformClock()'s monotonic ms).
+  uint64_t nextStatusMs = 0;
   uint8_t multitasker = 0;
 };
 

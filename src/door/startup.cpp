@@ -3,6 +3,7 @@
 #include <string>
 
 #include "comm/port_layer.h"
+#include "comm/port_wait.h"
 #include "config/control_file.h"
 #include "config/drop_file.h"
 #include "console/ansi_emulator.h"
@@ -13,6 +14,7 @@
 #include "door/inactivity.h"
 #include "door/input.h"
 #include "door/session.h"
+#include "door/watch.h"
 #include "platform/clock.h"
 #include "platform/line_config.h"
 #include "platform/program_end.h"
@@ -90,6 +92,9 @@ void startDoor(std::string_view ctlFileName) {
   door.portOpen = false;
   previousExitProc = exitProc;
   exitProc = doorExitProc;
+  // The port layer's waits for a line that takes nothing watch what the
+  // key wait watches.
+  comSetWaitHook(doorWatch);
   door.redrawStatus = true;
   comGetDefaultPorts(door.portBase, door.portIrq);
 

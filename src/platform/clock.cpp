@@ -46,6 +46,7 @@ TimeOfDay TestClock::timeOfDay() {
 Clock& platformClock() { return *current; }
 void platformSetClock(Clock* clock) { current = clock ? clock : &hostClock; }
 TimeOfDay platformTimeOfDay() { return current->timeOfDay(); }
+uint64_t platformHostMs() { return hostClock.monotonicMs(); }
 
 std::string platformDateTimeText() {
   const std::time_t now = std::time(nullptr);

@@ -47,6 +47,11 @@ TimeOfDay platformTimeOfDay();
 // "2026-12-22 08:15 UTC".
 std::string platformDateTimeText();
 
+// Milliseconds of the host's own monotonic clock, whatever clock is
+// installed: for bounds on waits on the host (a line, a drain), which a
+// test clock must not stretch.
+uint64_t platformHostMs();
+
 // Waits the given milliseconds. Output waiting on a line is flushed first,
 // the sysop's screen is brought up to date, and input arriving meanwhile is
 // taken in (keys into the key queue), so nothing waits behind a delay.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 #include "platform/program_end.h"
 
@@ -117,7 +118,8 @@ uint16_t dosErrorFromErrno(int err) {
     case ENOENT: return dosFileNotFound;
     case ENOTDIR: return dosPathNotFound;
     case EMFILE: case ENFILE: return dosTooManyOpenFiles;
-    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: return dosAccessDenied;
+    // ELOOP: a link where none may be; ENXIO: a FIFO nobody reads.
+    case EACCES: case EPERM: case EISDIR: case EROFS: case ETXTBSY: case ELOOP: case ENXIO: return dosAccessDenied;
     case EBADF: return dosInvalidHandle;
     case ENOSPC: case EDQUOT: case EFBIG: return dosWriteFault;
     default: return dosReadFault;
@@ -132,23 +134,25 @@ void platformClearFileFaults() { faultSlots.fill(FaultSlot{}); }
 
 int platformFileOpCount(DosFileOp op) { return faultSlots[static_cast<std::size_t>(op)].calls; }
 
-uint16_t dosDelete(std::string_view dosName) {
+uint16_t dosDelete(std::string_view dosName) { return dosDeleteHost(dosHostPath(dosName)); }
+
+uint16_t dosDeleteHost(const std::string& hostPath) {
   if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
-  const std::string path = dosHostPath(dosName);
-  return ::unlink(path.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+  return ::unlink(hostPath.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
 }
 
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
+  return dosRenameHost(dosHostPath(fromDosName), dosHostPath(toDosName));
+}
+
+uint16_t dosRenameHost(const std::string& from, const std::string& to) {
   if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
-  const std::string from = dosHostPath(fromDosName);
-  const std::string to = dosHostPath(toDosName);
   if (::rename(from.c_str(), to.c_str()) != 0) return dosErrorFromErrno(errno);
   // The new name is made durable too, so that a power cut after the rename
   // cannot bring the old file back. The rename itself has happened, so a
   // failure here is not reported as its failure.
-  const std::size_t slash = to.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : to.substr(0, slash));
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string dir = dosHostDirectory(to);
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
@@ -185,6 +189,95 @@ uint16_t dosMakeDirectory(std::string_view dosName) {
   return S_ISDIR(st.st_mode) ? dosOk : dosPathNotFound;
 }
 
+std::string dosHostDirectory(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+std::string dosHostJoin(const std::string& directory, std::string_view name) {
+  if (directory.empty()) return std::string(name);
+  return directory.back() == '/' ? directory + std::string(name) : directory + "/" + std::string(name);
+}
+
+namespace {
+constexpr int mostLinksFollowed = 40;
+
+// The components of a path, in order, without empty ones and ".".
+void pushComponents(std::string_view path, std::vector<std::string>& pending) {
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  while (pos <= path.size()) {
+    std::size_t next = path.find('/', pos);
+    if (next == std::string_view::npos) next = path.size();
+    const std::string_view part = path.substr(pos, next - pos);
+    if (!part.empty() && part != ".") parts.emplace_back(part);
+    pos = next + 1;
+  }
+  // pending is used from its back.
+  pending.insert(pending.end(), parts.rbegin(), parts.rend());
+}
+
+// One step up from a path that holds no link.
+std::string parentOf(const std::string& resolved) {
+  if (resolved.empty()) return "..";
+  if (resolved == "/") return "/";
+  const std::size_t slash = resolved.rfind('/');
+  const std::string last = slash == std::string::npos ? resolved : resolved.substr(slash + 1);
+  if (last == "..") return resolved + "/..";
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : resolved.substr(0, slash);
+}
+}  // namespace
+
+uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why) {
+  why.clear();
+  const std::string start = dosHostPath(dosName);
+  if (start.empty()) return dosFileNotFound;
+  std::vector<std::string> pending;
+  pushComponents(start, pending);
+  std::string resolved = start[0] == '/' ? "/" : "";
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = pending.back();
+    pending.pop_back();
+    if (part == "..") {
+      // resolved holds no link, so its parent is what the kernel finds too.
+      resolved = parentOf(resolved);
+      continue;
+    }
+    const std::string next = dosHostJoin(resolved, part);
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    struct stat dir {};
+    const std::string holder = resolved.empty() ? "." : resolved;
+    const bool trusted = st.st_uid == ::geteuid() || st.st_uid == 0 ||
+                         (::stat(holder.c_str(), &dir) == 0 && dir.st_uid == st.st_uid);
+    if (!trusted) {
+      why = std::string(dosName) + ": the link " + next + " belongs to user " + std::to_string(st.st_uid) +
+            ", who is neither the door's user nor the owner of its directory";
+      return dosAccessDenied;
+    }
+    if (++links > mostLinksFollowed) {
+      why = std::string(dosName) + ": too many links";
+      return dosAccessDenied;
+    }
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+    if (n < 0) return dosErrorFromErrno(errno);
+    target.resize(static_cast<std::size_t>(n));
+    // (assign, not "=": g++ 12 at -O3 warns falsely about an overlap there)
+    if (!target.empty() && target[0] == '/') resolved.assign(1, '/');
+    pushComponents(target, pending);
+  }
+  hostPath = resolved.empty() ? "." : resolved;
+  return dosOk;
+}
+
 DosFile::~DosFile() {
   if (fd_ >= 0) close();
 }
@@ -206,22 +299,30 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 }
 
 uint16_t DosFile::openWith(std::string_view dosName, int flags) {
+  return openPath(dosHostPath(dosName), flags);
+}
+
+uint16_t DosFile::openPath(const std::string& hostPath, int flags) {
   if (fd_ >= 0) close();
-  path_ = dosHostPath(dosName);
+  path_ = hostPath;
   eof_ = false;
   rbuf_.clear();
   rpos_ = 0;
+  sinceLineEnd_ = 0;
   wbuf_.clear();
   if (path_.empty()) return dosFileNotFound;
   if (uint16_t err = 0; faultHere(DosFileOp::open, err)) return err;
-  fd_ = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  // O_NONBLOCK: a FIFO put where a file belongs must not hold the open
+  // until someone writes to it. It is refused below, like a device.
+  fd_ = ::open(path_.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) return dosErrorFromErrno(errno);
   struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
     return dosAccessDenied;
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return dosOk;
 }
 
@@ -229,17 +330,20 @@ uint16_t DosFile::openRead(std::string_view dosName) { return openWith(dosName, 
 
 uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_WRONLY | O_CREAT | O_TRUNC); }
 
-uint16_t DosFile::createNew(std::string_view dosName) {
-  if (fd_ >= 0) close();
-  path_ = newFilePath(dosName);
-  eof_ = false;
-  rbuf_.clear();
-  rpos_ = 0;
-  wbuf_.clear();
-  if (uint16_t err = 0; faultHere(DosFileOp::open, err)) return err;
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd_ < 0) return errno == EEXIST || errno == ELOOP ? dosAccessDenied : dosErrorFromErrno(errno);
-  return dosOk;
+uint16_t DosFile::createNew(std::string_view dosName) { return createExclusiveHost(newFilePath(dosName)); }
+
+uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY | O_NOFOLLOW); }
+
+uint16_t DosFile::openAppendHost(const std::string& hostPath) {
+  return openPath(hostPath, O_RDWR | O_APPEND | O_NOFOLLOW);
+}
+
+uint16_t DosFile::createExclusiveHost(const std::string& hostPath) {
+  return openPath(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+uint16_t DosFile::openLockHost(const std::string& hostPath) {
+  return openPath(hostPath, O_RDWR | O_CREAT | O_NOFOLLOW);
 }
 
 uint16_t DosFile::openAppend(std::string_view dosName) {
@@ -294,10 +398,11 @@ uint16_t DosFile::readCharSlowly(uint8_t& byte, bool& got) {
     if (eof_) return dosOk;
   }
   const char c = rbuf_[rpos_];
-  if (c == ctrlZ) {
+  if (c == ctrlZ || sinceLineEnd_ >= dosLongestUnendedLine) {
     eof_ = true;
     return dosOk;
   }
+  sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
   ++rpos_;
   byte = static_cast<uint8_t>(c);
   got = true;
@@ -386,6 +491,16 @@ uint16_t DosFile::lockExclusive() {
   if (fd_ < 0) return dosFileNotOpen;
   if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
   while (::flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) return dosAccessDenied;
+  }
+  return dosOk;
+}
+
+uint16_t DosFile::tryLockExclusive() {
+  if (fd_ < 0) return dosFileNotOpen;
+  if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return dosLockViolation;
     if (errno != EINTR) return dosAccessDenied;
   }
   return dosOk;

@@ -20,6 +20,9 @@ constexpr uint16_t dosPathNotFound = 3;
 constexpr uint16_t dosTooManyOpenFiles = 4;
 constexpr uint16_t dosAccessDenied = 5;
 constexpr uint16_t dosInvalidHandle = 6;
+// Another process holds the lock asked for (tryLockExclusive), and the
+// error of a lock that could not be had in time.
+constexpr uint16_t dosLockViolation = 33;
 constexpr uint16_t dosReadFault = 100;
 constexpr uint16_t dosWriteFault = 101;
 constexpr uint16_t dosFileNotOpen = 103;
@@ -46,6 +49,27 @@ uint16_t dosMakeDirectory(std::string_view dosName);
 // Renames, replacing an existing file of the new name in one step, and
 // makes the new name durable on disk.
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName);
+
+// The door's directory is shared ground: someone who may write it can put
+// links there. A file reached through links is used only when every link on
+// the way belongs to the door's user, to root, or to the owner of the
+// directory that holds the link (only they could have put it there); the
+// host path of the file itself, with no link left in it, comes back in
+// hostPath. Otherwise the result is access denied and why says which link
+// was refused (or file not found when the file does not exist).
+uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why);
+// The directory part of a host path ("" for the current directory), and a
+// name in a directory.
+std::string dosHostDirectory(const std::string& hostPath);
+std::string dosHostJoin(const std::string& directory, std::string_view name);
+// Deleting and renaming by host path, exactly as given (no case-insensitive
+// look-up): for files whose place is already known.
+uint16_t dosDeleteHost(const std::string& hostPath);
+uint16_t dosRenameHost(const std::string& fromHostPath, const std::string& toHostPath);
+
+// The most a text read takes without a line end before it counts the file
+// as ended (see readLine).
+constexpr std::size_t dosLongestUnendedLine = std::size_t{1} << 20;
 
 class DosFile {
  public:
@@ -76,6 +100,20 @@ class DosFile {
   // others can write, nothing can make this open another file.
   uint16_t createNew(std::string_view dosName);
 
+  // The same by host path, exactly as given, never through a link in the
+  // last component. Every open of this class refuses what is not a regular
+  // file (a FIFO, a device, a directory) with access denied, and never
+  // waits for one to open.
+  uint16_t openReadHost(const std::string& hostPath);
+  // For appending, the file left as it is (a Ctrl-Z at its end stays until
+  // dropTrailingCtrlZ).
+  uint16_t openAppendHost(const std::string& hostPath);
+  // Creates a new file; fails when the name exists in any form (a stale
+  // file, a link), so that nothing but a fresh file is ever written.
+  uint16_t createExclusiveHost(const std::string& hostPath);
+  // Opens a file that only carries a lock, creating it when missing.
+  uint16_t openLockHost(const std::string& hostPath);
+
   bool isOpen() const { return fd_ >= 0; }
   const std::string& hostPath() const { return path_; }
 
@@ -86,15 +124,20 @@ class DosFile {
   // Text reading by the DOS rules: a line ends at CR (a LF right after it is
   // skipped), and at a lone LF only with LineEnds::dosOrUnix; a Ctrl-Z ends
   // the file; a line longer than 255 characters keeps its first 255 and the
-  // rest is skipped; past the end every line reads as empty.
+  // rest is skipped; past the end every line reads as empty. A file that
+  // gives dosLongestUnendedLine bytes without a line end (CR or LF) ends
+  // there: a device or a huge sparse file must not keep the door reading.
   uint16_t readLine(std::string& line, LineEnds ends = LineEnds::dos);
   // Text reading of one byte: got is false at the end of the file or at a
   // Ctrl-Z.
   uint16_t readChar(uint8_t& byte, bool& got) {
     // A screen file is read a byte at a time: the common case, a byte in
     // the buffer that is not the Ctrl-Z that ends a text, is inline.
-    if (fd_ >= 0 && !eof_ && rpos_ < rbuf_.size() && rbuf_[rpos_] != '\x1a') {
-      byte = static_cast<uint8_t>(rbuf_[rpos_++]);
+    if (fd_ >= 0 && !eof_ && rpos_ < rbuf_.size() && rbuf_[rpos_] != '\x1a' &&
+        sinceLineEnd_ < dosLongestUnendedLine) {
+      const char c = rbuf_[rpos_++];
+      sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+      byte = static_cast<uint8_t>(c);
       got = true;
       return dosOk;
     }
@@ -114,7 +157,10 @@ class DosFile {
   uint16_t sync();
 
   // Advisory whole-file locks shared by every process that uses the file.
+  // The try takes the lock at once or answers dosLockViolation without
+  // waiting, so that the caller's wait can watch other things meanwhile.
   uint16_t lockExclusive();
+  uint16_t tryLockExclusive();
   uint16_t unlock();
 
   // Permission bits of the open file (0 when unknown), and setting them.
@@ -133,12 +179,14 @@ class DosFile {
   uint16_t fillBuffer();
   uint16_t readCharSlowly(uint8_t& byte, bool& got);
   uint16_t openWith(std::string_view dosName, int flags);
+  uint16_t openPath(const std::string& hostPath, int flags);
 
   int fd_ = -1;
   std::string path_;
   bool eof_ = false;
   std::string rbuf_;
   std::size_t rpos_ = 0;
+  std::size_t sinceLineEnd_ = 0;
   std::string wbuf_;
 };
 

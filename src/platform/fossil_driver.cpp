@@ -76,7 +76,7 @@ void platformFossilInterrupt(CpuRegisters& regs) {
       break;
     case 0x05: break;  // de-initialise: DTR stays as it is
     case 0x06: line->setModemControl(regs.al() != 0, true); break;
-    case 0x08: line->drain(fossilDrainLimitMs); break;
+    case 0x08: line->drain(); break;
     case 0x09: line->purgeOutput(); break;
     case 0x0A: line->purgeInput(); break;
     case 0x0B:  // transmit without waiting

@@ -14,5 +14,3 @@ std::string platformFossilInstall();
 // The driver's interrupt handler itself (tests call it directly).
 void platformFossilInterrupt(CpuRegisters& regs);
 
-// The longest the driver waits for its output to drain (function 08h).
-constexpr uint32_t fossilDrainLimitMs = 5000;

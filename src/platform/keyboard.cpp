@@ -4,6 +4,8 @@
 
 #include "platform/clock.h"
 #include "platform/idle.h"
+#include "platform/line.h"
+#include "platform/terminal.h"
 
 namespace {
 std::deque<uint8_t>& queue() {
@@ -11,6 +13,13 @@ std::deque<uint8_t>& queue() {
   return q;
 }
 }  // namespace
+
+namespace {
+bool testKeyboard = false;
+}  // namespace
+
+bool platformKeyboardPresent() { return testKeyboard || !queue().empty() || platformTerminalActive(); }
+void platformSetTestKeyboard(bool present) { testKeyboard = present; }
 
 void platformPushKey(uint8_t code) { queue().push_back(code); }
 
@@ -35,3 +44,30 @@ uint8_t platformReadKey() {
 }
 
 void platformClearKeys() { queue().clear(); }
+
+bool platformTakeExtendedKey(uint8_t& scanCode) {
+  auto& q = queue();
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (*it != 0) continue;
+    if (it + 1 == q.end()) return false;
+    scanCode = *(it + 1);
+    q.erase(it, it + 2);
+    return true;
+  }
+  return false;
+}
+
+KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs) {
+  Clock& clock = platformClock();
+  while (queue().empty()) {
+    if (platformHangupSignalled()) return KeyWaitEnd::hangUp;
+    // Keys come only from the sysop's terminal; without one (or once it
+    // closed) nobody can answer.
+    if (!platformKeyboardPresent()) return KeyWaitEnd::noKeyboard;
+    if (deadlineMs != 0 && clock.monotonicMs() >= deadlineMs) return KeyWaitEnd::deadline;
+    platformIdle(clock.isTestClock() ? 0 : platformTimeSliceMs * 5);
+  }
+  code = queue().front();
+  queue().pop_front();
+  return KeyWaitEnd::key;
+}

@@ -19,3 +19,29 @@ enum ScanCode : uint8_t {
   scanHome = 71, scanUp = 72, scanPageUp = 73, scanLeft = 75, scanRight = 77,
   scanEnd = 79, scanDown = 80, scanPageDown = 81, scanInsert = 82, scanDelete = 83,
 };
+
+// Takes the first extended key (0 and its scan code) out of the queue,
+// leaving the ordinary keys around it in their order: the waits that are
+// not key waits act on the sysop's function keys but keep what was typed
+// for the next key wait. False when no extended key is queued.
+bool platformTakeExtendedKey(uint8_t& scanCode);
+
+// True when keys can come: there is a sysop's terminal, or keys are
+// queued, or a test types on the keyboard itself.
+bool platformKeyboardPresent();
+// Tests: the keyboard counts as present without a terminal.
+void platformSetTestKeyboard(bool present);
+
+// Why platformWaitKey gave up.
+enum class KeyWaitEnd : uint8_t {
+  key,         // a key came
+  hangUp,      // SIGHUP or SIGTERM
+  noKeyboard,  // there is no sysop's terminal to type on, or it closed
+  deadline,
+};
+// Waits for a key like platformReadKey, without the door's key wait, but
+// never for ever: it gives up on SIGHUP or SIGTERM, when no keyboard is
+// left to type on, or at the deadline (milliseconds of platformClock()'s
+// monotonic time; 0 for none).
+KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs);
+

@@ -11,9 +11,28 @@ bool platformLineChangePending = false;
 
 namespace {
 void onHangupSignal(int) { platformHangupFlag = 1; }
+
+// A real clock even under a test clock: these bound waits on the host.
+// When a drain first saw the hang-up signal; the grace after it is shared
+// by every drain of the run.
+uint64_t signalSeenMs = 0;
+// Set once the program knows its lines take nothing (it ends from inside a
+// wait for room on one): drains then write what goes without waiting.
+bool drainsGiveUp = false;
+
+uint64_t hostMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
 }  // namespace
 
-void platformClearHangupSignal() { platformHangupFlag = 0; }
+void platformClearHangupSignal() {
+  platformHangupFlag = 0;
+  signalSeenMs = 0;
+  drainsGiveUp = false;
+}
+
+void platformLinesGiveUpDrains() { drainsGiveUp = true; }
 
 void platformInstallLineSignals() {
   struct sigaction action {};
@@ -67,6 +86,7 @@ void Line::purgeInput() {
 
 void Line::sendEncoded(uint8_t byte) {
   if (lost_) return;
+  if (out_.empty()) progressMs_ = hostMs();
   if (utf8_) {
     translated_.clear();
     encoder_.put(byte, translated_);
@@ -131,27 +151,40 @@ void Line::lose() {
 
 void Line::flushOutput() {
   if (lost_ || out_.empty()) return;
+  const size_t waiting = out_.size();
   if (!writeFarSide(out_)) lose();
+  if (out_.size() != waiting) progressMs_ = hostMs();
   changed();
 }
 
+uint64_t Line::stalledMs() const {
+  if (lost_ || out_.empty()) return 0;
+  const uint64_t now = hostMs();
+  return now > progressMs_ ? now - progressMs_ : 0;
+}
+
 void Line::drain(uint32_t maxMs) {
-  // A real clock even under a test clock: this bounds a wait on the host.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxMs);
+  constexpr uint32_t waitStepMs = 100;
+  const uint64_t start = hostMs();
   for (;;) {
     flushOutput();
-    if (lost_ || out_.empty()) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= end) return;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-    if (!waitWritable(static_cast<uint32_t>(left) + 1)) return;
+    if (lost_ || out_.empty() || drainsGiveUp) return;
+    const uint64_t now = hostMs();
+    if (now - start >= maxMs || stalledMs() >= stallLimitMs) return;
+    // The hang-up signal asks the door to go: what the line still takes
+    // in a moment goes out, the rest is left.
+    if (platformHangupSignalled()) {
+      if (signalSeenMs == 0) signalSeenMs = now;
+      if (now - signalSeenMs >= signalDrainMs) return;
+    }
+    if (!waitWritable(waitStepMs)) return;
   }
 }
 
 int Line::inputFd() const {
-  // A full read-ahead or a dead line would only wake the idle loop for
-  // nothing.
-  if (!active_ || lost_ || inputSpace() == 0) return -1;
+  // A full read-ahead, a dead line or a far side that must take its
+  // replies first would only wake the idle loop for nothing.
+  if (!active_ || lost_ || inputSpace() == 0 || !readingAllowed()) return -1;
   return farInputFd();
 }
 

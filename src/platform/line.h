@@ -31,8 +31,11 @@ extern volatile sig_atomic_t platformHangupFlag;
 extern bool platformLineChangePending;
 inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 void platformInstallLineSignals();
-// Tests: forget a signal seen.
+// Tests: forget a signal seen (and a drain given up).
 void platformClearHangupSignal();
+// The program ends from inside a wait for room on a line that takes
+// nothing: from now on a drain writes what goes at once and waits no more.
+void platformLinesGiveUpDrains();
 
 // The modem inputs, each in the bit a UART's modem status register shows
 // it in.
@@ -50,6 +53,15 @@ class Line : public IdleSource {
   static constexpr size_t outputLimit = 4096;
   // Input read ahead from the far side.
   static constexpr size_t inputLimit = 4096;
+  // What the line owes the far side on its own account (a protocol's
+  // replies to what it reads) is bounded: with this much output waiting,
+  // the far side is not read until it takes some. A caller who sends and
+  // never reads then waits, as a slow one does, and loses no byte.
+  static constexpr size_t owedLimit = 4 * outputLimit;
+  // A drain gives up when the far side has taken nothing for this long,
+  // and this long after a hang-up signal.
+  static constexpr uint32_t stallLimitMs = 3000;
+  static constexpr uint32_t signalDrainMs = 500;
 
   ~Line() override;
 
@@ -62,12 +74,15 @@ class Line : public IdleSource {
   // Modem inputs as the hardware samples them (on every step of the
   // machine, so they are kept inline and ask the device once): what the far
   // side shows, with clear-to-send held low while the output buffer is
-  // full, and nothing but clear-to-send once the carrier is lost.
+  // full, and nothing once the carrier is lost.
   uint8_t modemInputs() const {
     uint8_t bits = farModemInputs();
     if (!outputRoom()) bits &= static_cast<uint8_t>(~lineCts);
     if (lost_) {
-      bits &= lineCts;
+      // Nothing at all: a send then meets clear-to-send low and finds the
+      // carrier gone, and the door ends at the next byte it sends instead
+      // of pouring the rest of a screen into a dead line.
+      bits = 0;
     } else if (platformHangupSignalled()) {
       bits &= static_cast<uint8_t>(~lineDcd);
     }
@@ -153,9 +168,15 @@ class Line : public IdleSource {
   virtual bool receivePaced() const { return true; }
   virtual uint32_t receivePaceFloor() const { return 38400; }
 
-  // Writes out the buffered output, waiting at most maxMs for the far side
-  // to take it; gives up at once when the carrier is gone.
-  void drain(uint32_t maxMs);
+  // Writes out the buffered output, for as long as the far side keeps
+  // taking it: a drain ends when the output is out, when the far side has
+  // taken nothing for stallLimitMs (counted from its last progress, which
+  // may be older than the drain), signalDrainMs after a hang-up signal,
+  // after maxMs in all, or at once when the carrier is gone.
+  void drain(uint32_t maxMs = UINT32_MAX);
+  // How long output has been waiting that the far side does not take (0
+  // when none waits), in milliseconds of the host's clock.
+  uint64_t stalledMs() const;
   // Puts the device back as it was found (terminal modes, descriptor
   // flags) and closes what the line opened. The last thing at exit.
   virtual void release() {}
@@ -202,6 +223,8 @@ class Line : public IdleSource {
     platformLineChangePending = true;
   }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
+  // The far side is read only while this is true (see owedLimit).
+  bool readingAllowed() const { return out_.size() < owedLimit; }
   void lose();
   bool lost() const { return lost_; }
 
@@ -223,4 +246,6 @@ class Line : public IdleSource {
   bool lost_ = false;
   bool active_ = false;
   uint32_t changes_ = 0;
+  // When the waiting output last moved (or began to wait).
+  uint64_t progressMs_ = 0;
 };

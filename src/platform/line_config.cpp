@@ -244,15 +244,28 @@ std::string platformCallerCharsetSetting() {
 }
 
 void platformLinesDrain() {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(lineDrainLimitMs);
   std::vector<Line*> done;
   for (uint8_t port = 1; port <= 4; ++port) {
     Line* line = platformSerialLine(port);
     if (!line || !line->active() || std::find(done.begin(), done.end(), line) != done.end()) continue;
     done.push_back(line);
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    line->drain(left.count() > 0 ? static_cast<uint32_t>(left.count()) : 0);
+    line->drain();
   }
+}
+
+void platformLineInUse(uint8_t comPort) {
+  if (Line* line = platformSerialLine(comPort)) line->activate();
+}
+
+bool platformCallerGone(uint8_t comPort) {
+  if (platformHangupSignalled()) return true;
+  const Line* line = platformSerialLine(comPort);
+  return line && line->active() && !line->carrier();
+}
+
+uint64_t platformLineStalledMs(uint8_t comPort) {
+  const Line* line = platformSerialLine(comPort);
+  return line && line->active() ? line->stalledMs() : 0;
 }
 
 void platformLinesRelease() {

@@ -49,6 +49,15 @@ void platformSetCallerPort(uint8_t comPort);
 // page 437 (the default).
 void platformSetLineUtf8(uint8_t comPort, bool on);
 
+// The door opened COM n: its line takes the caller now, as a modem answers,
+// whether or not a UART at the port's address ever raises DTR (a port
+// configured where no card sits must still see its caller hang up).
+void platformLineInUse(uint8_t comPort);
+// The caller behind COM n is gone: the line lost its carrier, or SIGHUP or
+// SIGTERM came. What the door's waits check besides the UART's own carrier
+// bit, which a port without a UART shows set for ever.
+bool platformCallerGone(uint8_t comPort);
+
 // The caller's terminal is asked for its cursor position: the answer on
 // COM n's line is taken out of the input (also when it comes after the
 // door stopped waiting for it). platformCursorReport tells whether it
@@ -62,10 +71,12 @@ void platformEndCursorReportWait(uint8_t comPort);
 // (SCRAWLMARK_CHARSET), or empty.
 std::string platformCallerCharsetSetting();
 
-// Writes out every active line's buffered output, waiting at most
-// lineDrainLimitMs in all.
+// Writes out every active line's buffered output, for as long as each
+// keeps taking it (Line::drain).
 void platformLinesDrain();
-constexpr uint32_t lineDrainLimitMs = 3000;
+// How long output has waited on the line behind COM n that it does not
+// take (Line::stalledMs); 0 for none.
+uint64_t platformLineStalledMs(uint8_t comPort);
 
 // Drains and releases every configured line (the exit procedure's work);
 // safe to call more than once.

@@ -29,6 +29,10 @@ bool FdLine::answer() {
 }
 
 void FdLine::release() {
+  // What the drain before could not write is left: the descriptors go back
+  // to blocking now, and a write then could wait for ever on a caller who
+  // stopped reading.
+  lose();
   if (taken_) {
     // The descriptors may be shared with the BBS: leave them as they came.
     if (savedReadFlags_ >= 0) fcntl(readFd_, F_SETFL, savedReadFlags_);
@@ -58,7 +62,7 @@ void FdLine::readFarSide() {
   // A peer that hung up may still have bytes in flight: take them first.
   const bool hungUp = (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
   uint8_t buffer[1024];
-  while (inputSpace() > 0) {
+  while (inputSpace() > 0 && readingAllowed()) {
     const size_t want = inputSpace() < sizeof buffer ? inputSpace() : sizeof buffer;
     const ssize_t n = read(readFd_, buffer, want);
     if (n > 0) {

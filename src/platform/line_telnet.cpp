@@ -214,8 +214,9 @@ void TelnetLine::release() {
     // FIN after the last byte; what the caller still sends is read away so
     // that the close does not reset the connection under our last output.
     shutdown(readFd_, SHUT_WR);
-    char discard[256];
-    while (read(readFd_, discard, sizeof discard) > 0) {
+    // Bounded: a caller who keeps sending must not keep the door here.
+    char discard[4096];
+    for (int i = 0; i < 16 && read(readFd_, discard, sizeof discard) > 0; ++i) {
     }
   }
   FdLine::release();

@@ -49,7 +49,9 @@ std::vector<WallLine> wallRuns(const std::vector<std::string>& stored) {
 
 std::vector<std::string> wallOnDisk() {
   DosFile f;
-  dosCheck(f.openRead(wallFileName), wallFileName);
+  std::string name;
+  const uint16_t err = openWallFile(f, name);
+  dosCheck(err, name);
   std::vector<std::string> lines(wallLines);
   for (std::string& line : lines) dosCheck(f.readLine(line), wallFileName);
   f.close();

@@ -6,6 +6,7 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/session.h"
+#include "door/watch.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 #include "platform/screen.h"
@@ -64,7 +65,7 @@ bool editAttempt(int& saveCount) {
       ++saveCount;
       doorWrite("S");
       platformDelay(444);
-      saveWallLine(door.userFirstName, door.userLastName, colorChar, wallText, typedLine);
+      saveWallLine(door.userFirstName, door.userLastName, colorChar, wallText, typedLine, doorWatch);
       return true;
     case 'A': case 'a':
       doorWrite("A");

@@ -3,11 +3,21 @@
 #include "door/session.h"
 #include "platform/clock.h"
 #include "platform/dos_file.h"
+#include "platform/idle.h"
 #include "platform/program_end.h"
 #include "wall/export_wall.h"
 
 namespace {
 DosFile wallReader;
+
+// Where one of the wall's files really is; on failure, the name (and the
+// reason) to report.
+uint16_t trustedPath(const char* name, std::string& hostPath, std::string& reportName) {
+  std::string why;
+  const uint16_t err = dosTrustedHostPath(name, hostPath, why);
+  reportName = why.empty() ? name : why;
+  return err;
+}
 
 // The wall as it stands: all its lines, by the text-file rules, and the
 // permission bits the sysop gave it.
@@ -16,9 +26,9 @@ struct CurrentWall {
   uint32_t mode = 0;
 };
 
-uint16_t readWholeWall(CurrentWall& wall) {
+uint16_t readWholeWall(const std::string& hostPath, CurrentWall& wall) {
   DosFile f;
-  if (uint16_t err = f.openRead(wallFileName)) return err;
+  if (uint16_t err = f.openReadHost(hostPath)) return err;
   wall.mode = f.mode();
   std::string line;
   for (;;) {
@@ -30,14 +40,14 @@ uint16_t readWholeWall(CurrentWall& wall) {
   return f.close();
 }
 
-// Writes the new wall to the temporary file and makes it durable. On a
+// Writes the new wall to a fresh temporary file and makes it durable. On a
 // failure the half-written file is deleted, so that nothing of it stays
 // behind.
-uint16_t writeTempWall(const std::vector<std::string>& lines, uint32_t mode) {
+uint16_t writeTempWall(const std::string& tempPath, const std::vector<std::string>& lines, uint32_t mode) {
   uint16_t err = dosOk;
   {
     DosFile temp;
-    err = temp.create(wallTempName);
+    err = temp.createExclusiveHost(tempPath);
     if (err != dosOk) return err;
     // The new wall keeps the permissions the sysop gave the old one.
     if (mode != 0) err = temp.setMode(mode);
@@ -46,12 +56,44 @@ uint16_t writeTempWall(const std::vector<std::string>& lines, uint32_t mode) {
     const uint16_t closed = temp.close();
     if (err == dosOk) err = closed;
   }
-  if (err != dosOk) dosDelete(wallTempName);
+  if (err != dosOk) dosDeleteHost(tempPath);
   return err;
+}
+
+// Takes the lock of f, trying again while another process holds it, until
+// the deadline (the host's milliseconds: a wait on other processes).
+uint16_t lockBy(DosFile& f, uint64_t deadline, void (*waiting)()) {
+  // A save takes milliseconds: the first tries come soon after each other.
+  uint32_t retryMs = 1;
+  for (;;) {
+    const uint16_t err = f.tryLockExclusive();
+    if (err != dosLockViolation) return err;
+    if (platformHostMs() >= deadline) return dosLockViolation;
+    if (waiting) waiting();
+    // Sleeps as an idle door does: the sysop's keys and the caller's line
+    // are looked after meanwhile.
+    platformIdle(retryMs);
+    retryMs = retryMs * 2 < wallLockRetryMs ? retryMs * 2 : wallLockRetryMs;
+  }
+}
+
+[[noreturn]] void lockTimedOut(const std::string& name) {
+  platformRunError(dosLockViolation,
+                   name + ": locked by another process for " + std::to_string(wallLockWaitMs / 1000) + " seconds");
 }
 }  // namespace
 
-void openWallForReading() { dosCheck(wallReader.openRead(wallFileName), wallFileName); }
+uint16_t openWallFile(DosFile& f, std::string& reportName) {
+  std::string path;
+  if (uint16_t err = trustedPath(wallFileName, path, reportName)) return err;
+  return f.openReadHost(path);
+}
+
+void openWallForReading() {
+  std::string name;
+  const uint16_t err = openWallFile(wallReader, name);
+  dosCheck(err, name);
+}
 
 std::string readWallLine() {
   std::string line;
@@ -66,8 +108,11 @@ void closeWall() {
 void openWallForAppend() {
   // Only a save changes the wall: an attempt that ends in Abort or ReWrite
   // leaves it byte for byte as it was, Ctrl-Z and all.
+  std::string path, name;
+  const uint16_t err = trustedPath(wallFileName, path, name);
+  dosCheck(err, name);
   DosFile f;
-  dosCheck(f.openAppendUnchanged(wallFileName), wallFileName);
+  dosCheck(f.openAppendHost(path), wallFileName);
   dosCheck(f.close(), wallFileName);
 }
 
@@ -98,44 +143,72 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines) {
 }
 
 void changeWall(const WallChange& what) {
-  // The log is never replaced, so its lock is the same file for every node.
+  const uint64_t deadline = platformHostMs() + wallLockWaitMs;
+  std::string name;
+  // The log is never replaced, so its lock is the same file for every node
+  // of this directory.
+  std::string logPath;
+  const uint16_t logFound = trustedPath(wallLogName, logPath, name);
+  dosCheck(logFound, name);
   DosFile log;
-  dosCheck(log.openAppend(wallLogName), wallLogName);
-  dosCheck(log.lockExclusive(), wallLogName);
+  dosCheck(log.openAppendHost(logPath), wallLogName);
+  if (const uint16_t err = lockBy(log, deadline, what.waiting); err != dosOk) {
+    if (err == dosLockViolation) lockTimedOut(wallLogName);
+    platformRunError(err, wallLogName);
+  }
+  // Door directories that share a wall through links each have their own
+  // log: the lock beside the wall's real file puts all their saves in one
+  // order, and guards the temporary file there. Always after the log's.
+  std::string wallPath;
+  const uint16_t wallFound = trustedPath(wallFileName, wallPath, name);
+  dosCheck(wallFound, name);
+  const std::string wallDir = dosHostDirectory(wallPath);
+  const std::string lockPath = dosHostJoin(wallDir, wallLockName);
+  const std::string tempPath = dosHostJoin(wallDir, wallTempName);
+  DosFile wallLock;
+  dosCheck(wallLock.openLockHost(lockPath), lockPath);
+  if (const uint16_t err = lockBy(wallLock, deadline, what.waiting); err != dosOk) {
+    if (err == dosLockViolation) lockTimedOut(lockPath);
+    platformRunError(err, lockPath);
+  }
   // Another node may have changed the end of the log since the open.
   dosCheck(log.dropTrailingCtrlZ(), wallLogName);
   uint64_t logEnd = 0;
   dosCheck(log.size(logEnd), wallLogName);
 
   // Until the new wall is in place a failure takes the log entry back, so
-  // that a save either happens whole or leaves both files as they were
+  // that a change either happens whole or leaves both files as they were
   // (and the log never holds half an entry, as a full disk would leave).
   const auto failed = [&](uint16_t err, std::string_view fileName) {
     if (err == dosOk) return;
     log.truncate(logEnd);
     platformRunError(err, fileName);
   };
-  uint16_t err = dosOk;
-  for (const std::string& l : what.logEntry) {
-    if (err == dosOk) err = log.writeLine(l);
+  if (!what.logEntry.empty()) {
+    uint16_t err = dosOk;
+    for (const std::string& l : what.logEntry) {
+      if (err == dosOk) err = log.writeLine(l);
+    }
+    if (err == dosOk) err = log.sync();
+    failed(err, wallLogName);
   }
-  if (err == dosOk && !what.logEntry.empty()) err = log.sync();
-  failed(err, wallLogName);
 
   CurrentWall wall;
-  failed(readWholeWall(wall), wallFileName);
+  failed(readWholeWall(wallPath, wall), wallFileName);
   if (what.change) what.change(wall.lines);
-  // No other node is inside a save now, so a temporary file that exists was
-  // left by a save that was killed; it may even be read-only (it takes the
-  // wall's permissions), and creating over it would then fail every save.
-  if (const uint16_t stale = dosDelete(wallTempName); stale != dosFileNotFound) failed(stale, wallTempName);
-  failed(writeTempWall(wall.lines, wall.mode), wallTempName);
+  // No other save of this wall is under way now, so a temporary file that
+  // exists was left by one that was killed; it may even be read-only (it
+  // takes the wall's permissions), and would stop every save. Whatever
+  // stands under its name now is removed, never written through.
+  if (const uint16_t stale = dosDeleteHost(tempPath); stale != dosFileNotFound) failed(stale, wallTempName);
+  failed(writeTempWall(tempPath, wall.lines, wall.mode), wallTempName);
   // The wall goes from its old version to the new one in one step.
-  if (const uint16_t renamed = dosRename(wallTempName, wallFileName); renamed != dosOk) {
-    dosDelete(wallTempName);
+  if (const uint16_t renamed = dosRenameHost(tempPath, wallPath); renamed != dosOk) {
+    dosDeleteHost(tempPath);
     failed(renamed, wallFileName);
   }
   if (what.replaced) what.replaced(wall.lines);
+  dosCheck(wallLock.close(), lockPath);
   dosCheck(log.close(), wallLogName);  // closing releases the lock
 }
 

@@ -1,17 +1,33 @@
 #pragma once
 // The wall ("scrawlmk.dat", 13 lines, oldest first) and its log
 // ("scrawlmk.log", three lines per saved line). Several nodes share them: a
-// save is one transaction under an exclusive lock on the log, and the wall
+// change of the wall is one transaction under exclusive locks, and the wall
 // is replaced in one step, so every reader sees a whole wall.
+//
+// The door directory is shared ground. The wall and the log are used only
+// as regular files, and through links only when the links are the sysop's
+// own (see dosTrustedHostPath). A wall that is such a link (door
+// directories sharing one wall) is replaced where it really is, and the
+// link stays.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class DosFile;
+
 constexpr const char* wallFileName = "scrawlmk.dat";
 constexpr const char* wallLogName = "scrawlmk.log";
 constexpr const char* wallTempName = "tempfile.dat";
+// Beside the wall's real file: its lock, which every save of that wall
+// takes after the log's, whichever door directory it comes from.
+constexpr const char* wallLockName = "scrawlmk.lck";
 constexpr int wallLines = 13;
+// How long a change waits for the locks before it gives up.
+constexpr uint32_t wallLockWaitMs = 30000;
+// The longest pause between two tries of a change that waits for a lock.
+constexpr uint32_t wallLockRetryMs = 100;
 
 // Reading the wall for display.
 void openWallForReading();
@@ -21,6 +37,9 @@ void closeWall();
 // changing it; no handle is kept, since another node may replace the file
 // meanwhile.
 void openWallForAppend();
+// Opens the wall for reading into f, by the rules above; a DOS error, with
+// the name to report it under.
+uint16_t openWallFile(DosFile& f, std::string& reportName);
 
 // The line a save adds to the wall, and the log entry it adds to the log.
 std::string wallLineFor(std::string_view first, std::string_view last, char colorChar, std::string_view wallText);
@@ -29,22 +48,30 @@ std::vector<std::string> wallLogEntryFor(std::string_view first, std::string_vie
 // there are fewer.
 std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 
-// One change of the wall, as a transaction under the exclusive lock on the
-// log: the log entry (when there is one) is appended first, then change
-// turns the current wall's lines into the new wall, which is written to
-// "tempfile.dat", made durable and renamed over the wall. replaced runs
-// after the rename, still under the lock, so that what it derives from the
-// new wall (the live exports) is never overtaken by an older wall.
+// One change of the wall, whole or not at all: under the log's lock and
+// then the wall's, the log entry (when there is one) is appended and made
+// durable, change turns the current wall's lines into the new wall's, which
+// is written beside the real wall, made durable and renamed over it; then
+// replaced runs, still under both locks, so that what it derives from the
+// new wall (the live exports) is never overtaken by an older wall; then
+// both locks go. A failure takes the log entry back and ends the program
+// with its run-time error.
+//
+// waiting runs while a lock is held elsewhere (about every
+// wallLockRetryMs); it may end the program, which then changes nothing. A
+// lock not had within wallLockWaitMs ends the program with run-time error
+// dosLockViolation naming the locked file, nothing changed.
 struct WallChange {
   std::vector<std::string> logEntry{};
   std::function<void(std::vector<std::string>& lines)> change{};
-  void (*waiting)() = nullptr;  // runs while the lock is held elsewhere
+  void (*waiting)() = nullptr;
   std::function<void(const std::vector<std::string>& newWall)> replaced{};
 };
 void changeWall(const WallChange& what);
 
-// A whole save: log entry, then the new wall, under the lock; then the
-// session's live exports.
+// A whole save: log entry, then the new wall with the line at its end,
+// trimmed to 13 lines; then the session's live exports. waitingForLock as
+// in WallChange.
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
                   std::string_view typedLine, void (*waitingForLock)() = nullptr);
 

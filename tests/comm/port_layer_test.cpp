@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "comm/fossil_client.h"
+#include "comm/port_wait.h"
 #include "comm/uart_driver.h"
+#include "platform/clock.h"
 #include "platform/fossil_driver.h"
 #include "platform/line_memory.h"
 #include "platform/pc_hardware.h"
@@ -217,7 +219,8 @@ TEST_F(PortLayer, FossilOpenDeinitialisesThenInitialises) {
   EXPECT_EQ(comReceiveChar(), 'r');
   EXPECT_TRUE(comCarrier());
   comClose(4);  // the argument is not used
-  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x00, 0x01, 0x08, 0x03, 0x03, 0x03, 0x03, 0x02, 0x03, 0x05}));
+  // The send asks for room (03h) before it transmits (01h).
+  EXPECT_EQ(fossilFunctions, (std::vector<uint8_t>{0x00, 0x03, 0x01, 0x08, 0x03, 0x03, 0x03, 0x03, 0x02, 0x03, 0x05}));
 }
 
 TEST_F(PortLayer, PresetFossilIsPurgedNotInitialisedAndKeepsItsRate) {
@@ -264,3 +267,43 @@ TEST_F(PortLayer, WithoutAFossilTheBiosServicesCarryTheSession) {
   EXPECT_FALSE(comCarrier());
 }
 }  // namespace
+
+namespace {
+int hookCalls = 0;
+}  // namespace
+
+// A caller who stops reading keeps the send waiting for room, but the wait
+// runs the program's hook (where the door watches its clock, its keys and
+// its signals), and what the hook sends is dropped rather than waited for.
+// The drain at the end then gives up on the stalled line at once.
+TEST_F(PortLayer, AStalledSendRunsTheHookAndDropsWhatItSends) {
+  for (const bool fossil : {false, true}) {
+    SCOPED_TRACE(fossil ? "FOSSIL" : "built-in driver");
+    hookCalls = 0;
+    fossil ? comSelectFossil() : comSelectUart();
+    comOpen(1);
+    comSetRate(38400);
+    com1.setPeerBlocked(true);
+    comSetWaitHook([] {
+      if (++hookCalls == 1) {
+        for (char c : std::string("from the hook")) comSendChar(static_cast<uint8_t>(c));
+      }
+      // The sysop presses F10 on the third look: the send never gets room,
+      // and the drain on the way out must not wait for it.
+      if (hookCalls == 3) {
+        const uint64_t start = platformHostMs();
+        comDrainOutput();
+        std::_Exit(platformHostMs() - start < 1000 ? 3 : 4);
+      }
+    });
+    EXPECT_EXIT(
+        {
+          for (int i = 0; i < 100000; ++i) comSendChar('x');
+          std::_Exit(99);
+        },
+        ::testing::ExitedWithCode(3), "");
+    comSetWaitHook(nullptr);
+    com1.setPeerBlocked(false);
+    comClose(1);
+  }
+}

@@ -1,10 +1,12 @@
 // The local log-on at the keyboard (BBS type 1).
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "config_test_support.h"
 #include "platform/arguments.h"
 #include "platform/keyboard.h"
+#include "platform/line.h"
 #include "platform/screen.h"
 
 namespace {
@@ -96,3 +98,19 @@ TEST_F(LocalLogonTest, MaxTimeStillCapsTheTime) {
   EXPECT_EQ(logon({""}).minutesLeft, 60);
 }
 }  // namespace
+
+// The questions never wait for ever: with no keyboard to type on (no
+// sysop's terminal), or once SIGHUP or SIGTERM came, the door ends as on a
+// hang-up, with exit code 0 and the reason where the sysop looks.
+TEST_F(LocalLogonTest, NobodyToAnswerEndsTheDoor) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(logon({}), ::testing::ExitedWithCode(0), "No local keyboard to answer the local log-on");
+  EXPECT_EXIT(
+      {
+        platformSetTestKeyboard(true);
+        platformInstallLineSignals();
+        raise(SIGTERM);
+        logon({});
+      },
+      ::testing::ExitedWithCode(0), "Hang-up or stop signal at the local log-on");
+}

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <vector>
 
@@ -122,4 +126,101 @@ TEST(DosFileTest, UnhandledErrorEndsWithTheDosNumber) {
   ScratchDir dir;
   EXPECT_EXIT(dosCheck(dosFileNotFound, "scrawlmk.dat"), ::testing::ExitedWithCode(2),
               "Runtime error 2: File not found \\(scrawlmk.dat\\)");
+}
+
+// Where a regular file belongs, a FIFO, a device or a directory is refused
+// at once (a FIFO nobody writes would otherwise hold the open for ever).
+TEST(DosFileTest, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo("fifo", 0666), 0);
+  std::filesystem::create_directory(dir.path() / "sub");
+  std::filesystem::create_symlink("/dev/zero", dir.path() / "zero");
+  for (const char* name : {"fifo", "sub", "zero", "/dev/null"}) {
+    DosFile f;
+    EXPECT_EQ(f.openRead(name), dosAccessDenied) << name;
+    EXPECT_EQ(f.openAppend(name), dosAccessDenied) << name;
+  }
+}
+
+// A regular file that never ends its line (a huge sparse file) is read no
+// further than a mebibyte.
+TEST(DosFileTest, AMebibyteWithoutALineEndEndsTheFile) {
+  ScratchDir dir;
+  {
+    std::ofstream f(dir.path() / "huge", std::ios::binary);
+    f << "first\r\n";
+  }
+  std::filesystem::resize_file(dir.path() / "huge", 1ull << 34);  // 16 GiB of zero bytes
+  DosFile f;
+  ASSERT_EQ(f.openRead("huge"), dosOk);
+  std::string line;
+  EXPECT_EQ(f.readLine(line), dosOk);
+  EXPECT_EQ(line, "first");
+  EXPECT_EQ(f.readLine(line), dosOk);
+  EXPECT_EQ(line, std::string(255, '\0'));
+  EXPECT_TRUE(f.atEof());
+  uint8_t byte = 0;
+  bool got = true;
+  EXPECT_EQ(f.readChar(byte, got), dosOk);
+  EXPECT_FALSE(got);
+}
+
+// A link is followed when the door's user, root or the owner of the
+// directory holding it made it; anyone else's is refused, and so is a
+// chain through one of theirs. Ownership needs root to set up.
+TEST(DosFileTest, LinksAreFollowedOnlyWhenTheirOwnerCouldBeTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
+  ScratchDir dir;
+  constexpr uid_t stranger = 65534;
+  dir.write("real/wall", "x\r\n");
+  const auto link = [&](const char* name, const char* target, uid_t owner) {
+    std::filesystem::create_symlink(target, dir.path() / name);
+    ASSERT_EQ(::lchown((dir.path() / name).c_str(), owner, static_cast<gid_t>(-1)), 0);
+  };
+  link("mine", "real/wall", 0);
+  link("theirs", "real/wall", stranger);
+  link("chain", "theirs", 0);
+  link("viaDir", "real/../real/wall", 0);
+  // A directory of the stranger's: the stranger's links in it are trusted.
+  std::filesystem::create_directory(dir.path() / "strangers");
+  ASSERT_EQ(::chown((dir.path() / "strangers").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  link("strangers/own", "../real/wall", stranger);
+  struct Case {
+    const char* name;
+    uint16_t error;
+    const char* real;
+  };
+  const Case cases[] = {
+      {"real/wall", dosOk, "real/wall"},       {"mine", dosOk, "real/wall"},
+      {"viaDir", dosOk, "real/wall"},          {"strangers/own", dosOk, "real/wall"},
+      {"theirs", dosAccessDenied, nullptr},    {"chain", dosAccessDenied, nullptr},
+      {"missing", dosFileNotFound, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string real, why;
+    EXPECT_EQ(dosTrustedHostPath(c.name, real, why), c.error) << c.name;
+    if (c.real) {
+      EXPECT_TRUE(std::filesystem::equivalent(real, c.real)) << c.name << " -> " << real;
+      EXPECT_FALSE(std::filesystem::is_symlink(real)) << c.name;
+    }
+    if (c.error == dosAccessDenied) {
+      EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
+    }
+  }
+}
+
+// A file is created only where nothing stands under its name: never
+// through a link, never over a stale file.
+TEST(DosFileTest, ExclusiveCreationGoesThroughNoLink) {
+  ScratchDir dir;
+  dir.write("victim", "keep\r\n");
+  std::filesystem::create_symlink("victim", dir.path() / "temp");
+  DosFile f;
+  EXPECT_NE(f.createExclusiveHost("temp"), dosOk);
+  EXPECT_EQ(dir.read("victim"), "keep\r\n");
+  EXPECT_EQ(dosDeleteHost("temp"), dosOk);  // the link goes, not its target
+  EXPECT_EQ(f.createExclusiveHost("temp"), dosOk);
+  EXPECT_EQ(f.close(), dosOk);
+  EXPECT_EQ(dir.read("victim"), "keep\r\n");
+  EXPECT_NE(f.createExclusiveHost("temp"), dosOk);  // a stale file is not reused either
 }

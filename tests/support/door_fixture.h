@@ -23,6 +23,7 @@ class DoorTest : public ::testing::Test {
     platformScreen().reset();
     platformScreen().setWindow(1, 1, 80, 24);
     platformClearKeys();
+    platformSetTestKeyboard(true);
     platformSetClock(&clock);
     platformResetExitChain();
     installProgramEndGuard();

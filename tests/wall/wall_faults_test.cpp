@@ -107,7 +107,7 @@ const Fault faults[] = {
 // The run-time error report for an error on one of the save's files.
 std::string reportFor(uint16_t error) {
   return "Runtime error " + std::to_string(error) + ": " + platformDosErrorText(error) +
-         " \\((scrawlmk\\.log|scrawlmk\\.dat|tempfile\\.dat)\\)";
+         " \\((scrawlmk\\.log|scrawlmk\\.dat|scrawlmk\\.lck|tempfile\\.dat)\\)";
 }
 }  // namespace
 

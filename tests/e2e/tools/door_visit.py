@@ -157,10 +157,13 @@ class Door:
 
     def hang_up(self):
         """The caller goes: the socket closes, or the door's stdin ends."""
-        if self.sock is not None:
-            self.sock.shutdown(socket.SHUT_RDWR)
-        else:
-            self.proc.stdin.close()
+        try:
+            if self.sock is not None:
+                self.sock.shutdown(socket.SHUT_RDWR)
+            else:
+                self.proc.stdin.close()
+        except OSError:
+            pass  # the door already gave up on this caller
 
     def size(self):
         with self.cond:

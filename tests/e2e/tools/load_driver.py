@@ -12,7 +12,8 @@ at the save prompt and then press S at the same moment. After the rounds:
   its caller's name, and each caller's lines in the order it saved them;
 - the wall is the 13 newest saved lines in the order of their saves (the
   log's order: the log entry and the wall are written under one lock);
-- nothing is left behind (no tempfile.dat, no other new file)."""
+- nothing is left behind (no tempfile.dat, no other new file but the
+  wall's lock file, which stays)."""
 import argparse
 import os
 import re
@@ -131,7 +132,7 @@ def main():
             field = first + b" " + last[:1] + b". :"
             if not re.fullmatch(rb"`%" + re.escape(field) + rb" *`[1-9!@#$%0]" + re.escape(typed), line):
                 raise AssertionError("wall line %r is not the saved line %r" % (line, typed))
-        files_after = sorted(os.listdir(door_dir))
+        files_after = sorted(f for f in os.listdir(door_dir) if f != "scrawlmk.lck")
         if files_after != files_before:
             raise AssertionError("left behind: %r" % sorted(set(files_after) - set(files_before)))
     except AssertionError as e:

@@ -1,0 +1,41 @@
+#include "door/watch.h"
+
+#include "comm/port_layer.h"
+#include "door/output.h"
+#include "door/report.h"
+#include "door/session.h"
+#include "door/status_line.h"
+#include "door/sysop_keys.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/line.h"
+#include "platform/line_config.h"
+#include "platform/program_end.h"
+
+void doorStatusByClock(bool force) {
+  if (!door.statusLineOn) return;
+  Clock& clock = platformClock();
+  const uint64_t now = clock.monotonicMs();
+  if (!force && now < door.nextStatusMs) return;
+  // Due again when the clock's second next changes, so that the seconds of
+  // the time left never skip one.
+  door.nextStatusMs = now + 1000 - clock.timeOfDay().hundredths * 10u;
+  doorUpdateStatus();
+}
+
+void doorWatch() {
+  if (platformHangupSignalled()) {
+    if (door.localMode) {
+      doorReportEnd("Hang-up or stop signal, returning to BBS.");
+      platformHalt(0);
+    }
+    doorCarrierLost();
+  }
+  if (!door.localMode && door.portOpen && !doorCarrierPresent()) doorCarrierLost();
+  doorStatusByClock(false);
+  uint8_t scan = 0;
+  while (platformTakeExtendedKey(scan)) {
+    if (scan == scanF2) continue;
+    doorSysopKey(scan);
+  }
+}
