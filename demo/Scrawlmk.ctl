@@ -75,3 +75,9 @@ PORT4 2E8 3
 ;
 ; Pause code text.
 PAUSECODE @PAUSE@
+;
+; A live copy of the wall: after every save and every --wall-remove the door
+; writes the wall in a format (html, ansi, ansi-utf8, text or json) to the
+; path (the rest of the line, relative to this directory or absolute),
+; replacing the file in one step. One line per copy; any number of lines.
+;EXPORT html /var/www/html/wall.html

@@ -1,8 +1,10 @@
 // The door's entry sequence: the platform and the system's own
 // initialisations, start-up, the wall, and exit code 0.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
@@ -13,28 +15,107 @@
 #include "door/session.h"
 #include "door/startup.h"
 #include "platform/host/arguments.h"
+#include "platform/text/bounded_text.h"
+#include "platform/host/clock.h"
+#include "platform/text/cp437.h"
 #include "platform/setup/line_config.h"
 #include "platform/bios/multitasker_bios.h"
 #include "platform/host/program_end.h"
 #include "platform/setup/sysop_report.h"
 #include "platform/terminal/terminal.h"
 #include "platform/bios/video_bios.h"
+#include "wall/door_directory.h"
 #include "wall/export_wall.h"
 #include "wall/run_wall.h"
+#include "wall/wall_file.h"
 
 namespace {
 constexpr const char* version = "Scrawlmark 1.0";
+constexpr const char* ctlFileName = "Scrawlmk.ctl";
+constexpr int exitUsage = 2;
 
 void printUsage(std::FILE* out) {
   std::fprintf(out,
                "Usage: scrawlmark [switches] [node]       run the door for one caller\n"
-               "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, text, json)\n"
+               "       scrawlmark --init DIR              make DIR a ready door directory\n"
+               "       scrawlmark --wall-list             print the wall's lines with their numbers\n"
+               "       scrawlmark --wall-remove N         take line N (1 is the top) off the wall\n"
+               "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, ansi-utf8, text, json)\n"
                "       scrawlmark --help | --version\n"
                "\n"
                "Switches: /Nn node, /Ppath drop-file directory, /Cn port, /Bn locked speed,\n"
                "/L local session, /Mxx control-file suffix, /R RIP locally, /V no local display,\n"
                "/W network DOS. The door runs in its directory (Scrawlmk.ctl, ansi.dat,\n"
-               "scrawlmk.dat, scrawlmk.log). See README.md for the control file and the lines.\n");
+               "scrawlmk.dat, scrawlmk.log); the --wall and --export options too.\n"
+               "See scrawlmark(1) for the control file, the lines and the exit codes.\n");
+}
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "scrawlmark: %s\n\n", message.c_str());
+  printUsage(stderr);
+  return exitUsage;
+}
+
+// The BBS's name and the live exports, from the door directory's control
+// file (the defaults without one).
+struct SysopSettings {
+  Text<70> bbsName;
+  std::vector<ExportLine> exports;
+};
+
+SysopSettings sysopSettings() {
+  SysopSettings s;
+  readSysopSettings(ctlFileName, s.bbsName, s.exports);
+  return s;
+}
+
+int exportWallOption(int argc, char** argv) {
+  WallExportFormat format = WallExportFormat::text;
+  if (argc != 3 || !wallExportFormatFromName(argv[2], format)) {
+    return usageError(std::string("--export-wall takes one format: html, ansi, ansi-utf8, text or json") +
+                      (argc >= 3 ? std::string(", not ") + argv[2] : std::string()));
+  }
+  const std::string out = exportWall(format, WallPage{sysopSettings().bbsName.str(), platformDateTimeText()});
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return 0;
+}
+
+int initOption(int argc, char** argv) {
+  if (argc != 3 || argv[2][0] == '\0') return usageError("--init takes one directory");
+  std::string message;
+  const int code = initDoorDirectory(argv[2], message);
+  std::fprintf(code == 0 ? stdout : stderr, "scrawlmark: %s\n", message.c_str());
+  return code;
+}
+
+int wallListOption(int argc) {
+  if (argc != 2) return usageError("--wall-list takes nothing more");
+  openWallForReading();
+  for (int n = 1; n <= wallLines; ++n) std::printf("%2d  %s\n", n, cp437ToUtf8(readWallLine()).c_str());
+  closeWall();
+  return 0;
+}
+
+int wallRemoveOption(int argc, char** argv) {
+  const std::string word = argc == 3 ? argv[2] : "";
+  const bool digits = !word.empty() && word.size() <= 2 &&
+                      std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const int n = digits ? std::stoi(word) : 0;
+  if (n < 1 || n > wallLines) return usageError("--wall-remove takes a line number from 1 to 13");
+  const SysopSettings settings = sysopSettings();
+  std::string removed;
+  changeWall(WallChange{.change =
+                            [&](std::vector<std::string>& lines) {
+                              removed = visibleWall(lines)[n - 1];
+                              lines = wallWithout(std::move(lines), n);
+                            },
+                        .replaced =
+                            [&](const std::vector<std::string>& newWall) {
+                              writeWallExports(settings.exports, newWall,
+                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
+                            }});
+  std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
+  return 0;
 }
 
 // Options of our own start with "--" and never reach the door's command
@@ -50,21 +131,11 @@ int handleOwnOptions(int argc, char** argv) {
     std::printf("%s\n", version);
     return 0;
   }
-  if (option == "--export-wall") {
-    WallExportFormat format = WallExportFormat::text;
-    if (argc == 3 && wallExportFormatFromName(argv[2], format)) {
-      const std::string out = exportWall(format);
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      return 0;
-    }
-    std::fprintf(stderr, "scrawlmark: --export-wall takes one format: html, ansi, text or json%s%s\n\n",
-                 argc >= 3 ? ", not " : "", argc >= 3 ? argv[2] : "");
-    printUsage(stderr);
-    return 2;
-  }
-  std::fprintf(stderr, "scrawlmark: unknown option or format: %s\n\n", std::string(argv[1]).c_str());
-  printUsage(stderr);
-  return 2;
+  if (option == "--export-wall") return exportWallOption(argc, argv);
+  if (option == "--init") return initOption(argc, argv);
+  if (option == "--wall-list") return wallListOption(argc);
+  if (option == "--wall-remove") return wallRemoveOption(argc, argv);
+  return usageError("unknown option or format: " + option);
 }
 }  // namespace
 
@@ -92,7 +163,7 @@ int main(int argc, char** argv) {
   comInit();
   detectMultitasker();
   door.programName = "Scrawlmark 1.0";
-  startDoor("Scrawlmk.ctl");
+  startDoor(ctlFileName);
   runWall();
   platformHalt(0);
 }

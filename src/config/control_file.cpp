@@ -20,6 +20,7 @@ struct KeyLine {
   std::string value;   // word 2, upper case
   std::string value3;  // word 3, upper case
   std::string text;    // the rest of the line after the key, as written
+  std::string_view line;
 };
 
 struct BbsTypeWord {
@@ -69,6 +70,12 @@ void setCharset(ControlFields& f, const KeyLine& k) {
   if (!charsetFromWord(k.value, f.callerCharset)) invalidParameter();
 }
 
+// EXPORT FORMAT PATH adds one live copy of the wall. Unlike the other keys
+// it may stand more than once. The path keeps its case and may be longer
+// than a word (up to the line's 255 characters).
+void addExport(ControlFields& f, const KeyLine& k);
+void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k);
+
 struct KeyRule {
   std::string_view key;
   void (*apply)(ControlFields& fields, const KeyLine& line);
@@ -102,6 +109,7 @@ constexpr KeyRule keyRules[] = {
     {"INACTIVITY", [](ControlFields& f, const KeyLine& k) {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
+    {"EXPORT", addExport},
     // Set at once, so that an error on a later line reaches the log too.
     {"LETTERS", [](ControlFields& f, const KeyLine&) { f.keepLetters = 1; }},
     {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
@@ -123,6 +131,7 @@ void setControlDefaults(ControlFields& f) {
   f.lockedBaud = 0;
   f.callerCharset = callerCharsetCp437;
   f.inactivityMinutes = 0;
+  f.exports.clear();
   f.keepLetters = 0;
   platformSetErrorLog({});
 }
@@ -130,7 +139,7 @@ void setControlDefaults(ControlFields& f) {
 void applyControlLine(ControlFields& f, std::string_view line) {
   if (countWords(line) == 0) return;
   const std::string key = getWord(line, 1);
-  const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line)};
+  const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
   for (const KeyRule& rule : keyRules) {
     if (rule.key == key) {
       rule.apply(f, k);
@@ -148,6 +157,16 @@ std::size_t skipWord(std::string_view line, std::size_t i) {
   while (i < line.size() && line[i] != ' ') ++i;
   return i;
 }
+void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k) {
+  const std::string_view line = k.line;
+  const std::size_t start = skipSpaces(line, skipWord(line, skipSpaces(line, skipWord(line, skipSpaces(line, 0)))));
+  std::size_t end = line.size();
+  while (end > start && line[end - 1] == ' ') --end;
+  if (k.value.empty() || end == start) return;
+  exports.push_back(ExportLine{k.value, std::string(line.substr(start, end - start))});
+}
+
+void addExport(ControlFields& f, const KeyLine& k) { addExportTo(f.exports, k); }
 }  // namespace
 
 std::vector<std::string_view> controlFileKeys() {
@@ -180,6 +199,29 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
 
   // /L wins over the control file's BBS type.
   if (options.localSwitch) f.bbsType = 1;
+}
+
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports) {
+  bbsName = "The Lamplight Den BBS";
+  exports.clear();
+  DosFile file;
+  std::string openedName(ctlFileName);
+  if (file.openRead(openedName) != dosOk) {
+    openedName = fallbackCtlName;
+    if (file.openRead(openedName) != dosOk) return false;
+  }
+  while (!file.atEof()) {
+    std::string line;
+    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
+    if (countWords(line) == 0) continue;
+    const std::string key = getWord(line, 1);
+    const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
+    if (key == "BBSNAME") bbsName = k.text;
+    if (key == "EXPORT") addExportTo(exports, k);
+    if (key == "ERRORLOG") platformSetErrorLog(k.text);
+  }
+  file.close();
+  return true;
 }
 
 bool charsetFromWord(std::string_view word, uint8_t& charset) {

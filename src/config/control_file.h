@@ -10,6 +10,13 @@
 
 #include "platform/text/bounded_text.h"
 
+// One EXPORT line: the format's word (upper case, as word values are
+// compared) and the path, the rest of the line as written.
+struct ExportLine {
+  std::string format;
+  std::string path;
+};
+
 struct ControlFields {
   uint8_t& bbsType;
   Text<30>& sysopFirstName;
@@ -38,6 +45,7 @@ struct ControlFields {
   // asks for them).
   uint8_t& callerCharset;        // callerCharsetCp437, callerCharsetUtf8 or callerCharsetAuto
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
+  std::vector<ExportLine>& exports;  // live copies of the wall, in file order
   uint8_t& keepLetters;          // 1: accented Latin letters stay in typed lines
 };
 
@@ -52,6 +60,11 @@ bool charsetFromWord(std::string_view word, uint8_t& charset);
 
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
 
+// What the sysop's own commands take from the control file (the BBS's name
+// and the exports; the error log is set up for their reports), without the
+// command line and without stopping at a bad value of another key; false,
+// with the defaults, when neither the control file nor its fallback exists.
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
 // Every key the control file knows, in the order they are compared.
 std::vector<std::string_view> controlFileKeys();
 

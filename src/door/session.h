@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "config/control_file.h"
 #include "platform/text/bounded_text.h"
 
 struct DoorSession {
@@ -42,6 +43,7 @@ struct DoorSession {
   std::array<uint8_t, 4> portIrq{};
   uint8_t callerCharset = 0;
   uint16_t inactivityMinutes = 0;
+  std::vector<ExportLine> exports;
   uint8_t keepLetters = 0;
 
   // Process-wide state that start-up sets.

@@ -47,7 +47,7 @@ ControlFields doorControlFields() {
                        door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
                        door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
                        door.dropFilePath, door.localRipRequest, door.callerCharset,
-                       door.inactivityMinutes, door.keepLetters};
+                       door.inactivityMinutes, door.exports, door.keepLetters};
 }
 
 DropFields doorDropFields() {

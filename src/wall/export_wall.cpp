@@ -5,6 +5,8 @@
 
 #include "platform/text/cp437.h"
 #include "platform/files/dos_file.h"
+#include "platform/host/program_end.h"
+#include "platform/setup/sysop_report.h"
 #include "wall/color_writer.h"
 #include "wall/wall_file.h"
 
@@ -30,16 +32,11 @@ using WallLine = std::vector<Run>;
 
 // The wall as the door draws it: each line in pieces of one colour, the
 // colour carrying over from one line to the next as it does on screen.
-std::vector<WallLine> wallRuns() {
-  DosFile f;
-  std::string name;
-  const uint16_t err = openWallFile(f, name);
-  dosCheck(err, name);
+std::vector<WallLine> wallRuns(const std::vector<std::string>& stored) {
   std::vector<WallLine> lines;
   int color = wallStartColor;
   for (int i = 0; i < wallLines; ++i) {
-    std::string raw;
-    dosCheck(f.readLine(raw), wallFileName);
+    const std::string raw = i < static_cast<int>(stored.size()) ? stored[i] : std::string();
     WallLine line;
     for (const CodedPiece& piece : splitColorCodes(raw)) {
       if (!piece.text.empty()) line.push_back(Run{piece.text, color});
@@ -47,6 +44,16 @@ std::vector<WallLine> wallRuns() {
     }
     lines.push_back(std::move(line));
   }
+  return lines;
+}
+
+std::vector<std::string> wallOnDisk() {
+  DosFile f;
+  std::string name;
+  const uint16_t err = openWallFile(f, name);
+  dosCheck(err, name);
+  std::vector<std::string> lines(wallLines);
+  for (std::string& line : lines) dosCheck(f.readLine(line), wallFileName);
   f.close();
   return lines;
 }
@@ -94,15 +101,31 @@ std::string asText(const std::vector<WallLine>& lines) {
   return out;
 }
 
-std::string asAnsi(const std::vector<WallLine>& lines) {
+// Bytes that an ANSI art viewer acts on rather than shows (NUL, BEL, BS,
+// tab, line ends, form feed, the end-of-file mark, ESC) would break the
+// picture or run a sequence; they stand as "." in a CP437 export.
+std::string cp437ForViewers(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    switch (c) {
+      case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 26: case 27: c = '.'; break;
+      default: break;
+    }
+  }
+  return out;
+}
+
+// utf8: for today's terminals, lines ending in LF; otherwise the bytes of
+// code page 437 with CR LF, as ANSI art tools and BBS viewers read .ans files.
+std::string asAnsi(const std::vector<WallLine>& lines, bool utf8) {
   std::string out;
   for (const WallLine& line : lines) {
     for (const Run& r : line) {
       out += "\x1b[0;";
       if (r.color >= 8) out += "1;";
-      out += std::to_string(sgrFore[r.color % 8]) + "m" + cp437ToUtf8(r.text);
+      out += std::to_string(sgrFore[r.color % 8]) + "m" + (utf8 ? cp437ToUtf8(r.text) : cp437ForViewers(r.text));
     }
-    out += "\x1b[0m\n";
+    out += utf8 ? "\x1b[0m\n" : "\x1b[0m\r\n";
   }
   return out;
 }
@@ -125,16 +148,23 @@ std::string asJson(const std::vector<WallLine>& lines) {
   return out;
 }
 
-std::string asHtml(const std::vector<WallLine>& lines) {
+std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
+  const std::string bbs = htmlEscaped(cp437ToUtf8(page.bbsName));
+  // Sized to the screen: 82 columns of a monospace font (0.6 em each) fill
+  // a phone's width, and a wider screen gets the 16 px of a PC's text mode.
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-      "<title>Scrawlmark wall</title>\n<style>\n"
-      "body { background: #000000; margin: 2em; }\n"
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+      "<title>" + bbs + ": the wall</title>\n<style>\n"
+      "body { background: #000000; color: #aaaaaa; margin: min(2em, 2vw);"
+      " font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace; }\n"
+      "h1 { color: #ffffff; font-size: min(1.5em, 5vw); margin: 0 0 0.5em 0; }\n"
+      ".made { font-size: min(0.9em, 3vw); margin: 0 0 0.5em 0; }\n"
       ".wall { display: inline-block; background: #000000; color: #aaaaaa; padding: 1ch;"
-      " font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace; font-size: 16px;"
-      " line-height: 1.2; white-space: pre; width: 80ch; overflow: hidden; }\n";
+      " font-size: min(16px, 1.9vw); line-height: 1.2; white-space: pre; width: 80ch; overflow: hidden; }\n";
   for (int c = 0; c < 16; ++c) out += ".c" + std::to_string(c) + " { color: " + pcRgb[c] + "; }\n";
-  out += "</style>\n</head>\n<body>\n<div class=\"wall\">";
+  out += "</style>\n</head>\n<body>\n<h1>" + bbs + "</h1>\n<p class=\"made\">Made " + htmlEscaped(page.madeAt) +
+         "</p>\n<div class=\"wall\">";
   for (const WallLine& line : lines) {
     out += "<div class=\"line\">";
     for (const Run& r : line) {
@@ -145,12 +175,52 @@ std::string asHtml(const std::vector<WallLine>& lines) {
   out += "</div>\n</body>\n</html>\n";
   return out;
 }
+
+// A temporary file beside the target, hidden from a web server's listing.
+std::string tempPathFor(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, start) + "." + path.substr(start) + ".tmp";
+}
+
+// Writes one export; the empty text when it went well, else what failed.
+std::string writeExport(const std::string& path, const std::string& content) {
+  uint32_t mode = 0;
+  if (path.empty() || path.back() == '/' || path.back() == '\\') return "no file name";
+  if (dosEntryKind(path, &mode) == DosEntryKind::other) return "not a regular file (" + path + ")";
+  const std::string temp = tempPathFor(path);
+  const auto failed = [&](uint16_t err, const std::string& name) {
+    return std::string(platformDosErrorText(err)) + " (" + name + ")";
+  };
+  // Exports run under the save's lock, so a temporary file that exists was
+  // left by an export that was killed.
+  if (const uint16_t err = dosDeleteNew(temp)) return failed(err, temp);
+  uint16_t err = dosOk;
+  {
+    DosFile f;
+    err = f.createNew(temp);
+    if (err != dosOk) return failed(err, temp);
+    // A page the web server could read before stays readable.
+    if (mode != 0) err = f.setMode(mode);
+    if (err == dosOk) err = f.write(content);
+    if (err == dosOk) err = f.sync();
+    const uint16_t closed = f.close();
+    if (err == dosOk) err = closed;
+  }
+  if (err == dosOk) err = dosRename(temp, path);
+  if (err != dosOk) {
+    dosDeleteNew(temp);
+    return failed(err, path);
+  }
+  return "";
+}
 }  // namespace
 
 bool wallExportFormatFromName(std::string_view name, WallExportFormat& format) {
   struct Entry { const char* name; WallExportFormat format; };
   static constexpr Entry formats[] = {{"html", WallExportFormat::html},
                                       {"ansi", WallExportFormat::ansi},
+                                      {"ansi-utf8", WallExportFormat::ansiUtf8},
                                       {"text", WallExportFormat::text},
                                       {"json", WallExportFormat::json}};
   for (const Entry& e : formats) {
@@ -162,13 +232,34 @@ bool wallExportFormatFromName(std::string_view name, WallExportFormat& format) {
   return false;
 }
 
-std::string exportWall(WallExportFormat format) {
-  const std::vector<WallLine> lines = wallRuns();
+std::string exportWallLines(WallExportFormat format, const std::vector<std::string>& stored, const WallPage& page) {
+  const std::vector<WallLine> lines = wallRuns(stored);
   switch (format) {
-    case WallExportFormat::html: return asHtml(lines);
-    case WallExportFormat::ansi: return asAnsi(lines);
+    case WallExportFormat::html: return asHtml(lines, page);
+    case WallExportFormat::ansi: return asAnsi(lines, false);
+    case WallExportFormat::ansiUtf8: return asAnsi(lines, true);
     case WallExportFormat::json: return asJson(lines);
     case WallExportFormat::text: break;
   }
   return asText(lines);
+}
+
+std::string exportWall(WallExportFormat format, const WallPage& page) {
+  return exportWallLines(format, wallOnDisk(), page);
+}
+
+void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
+                      const WallPage& page) {
+  for (const ExportLine& target : targets) {
+    std::string word = target.format;
+    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    WallExportFormat format = WallExportFormat::text;
+    std::string problem;
+    if (!wallExportFormatFromName(word, format)) {
+      problem = "unknown format " + target.format;
+    } else {
+      problem = writeExport(target.path, exportWallLines(format, lines, page));
+    }
+    if (!problem.empty()) platformSysopReport("export of the wall to " + target.path + " failed: " + problem);
+  }
 }

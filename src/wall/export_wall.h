@@ -1,13 +1,35 @@
 #pragma once
 // The wall for a BBS's web page or a terminal: the current "scrawlmk.dat"
-// with its colour codes turned into the 16 PC colours, in CP437 glyphs.
+// with its colour codes turned into the 16 PC colours. The live exports
+// (the control file's EXPORT lines) are rewritten by every change of the
+// wall, under the save's lock.
 #include <string>
 #include <string_view>
+#include <vector>
 
-enum class WallExportFormat { html, ansi, text, json };
+#include "config/control_file.h"
 
-// The format named by a word ("html", "ansi", "text", "json"); false when
-// the word names none.
+enum class WallExportFormat { html, ansi, ansiUtf8, text, json };
+
+// The format named by a word ("html", "ansi", "ansi-utf8", "text",
+// "json"); false when the word names none.
 bool wallExportFormatFromName(std::string_view name, WallExportFormat& format);
-// The wall's 13 lines in the format.
-std::string exportWall(WallExportFormat format);
+
+// What a page says about itself besides the wall.
+struct WallPage {
+  std::string bbsName;  // CP437
+  std::string madeAt;   // when it was made, as the sysop reads the time
+};
+
+// The wall's 13 lines (as stored, colour codes included) in the format.
+std::string exportWallLines(WallExportFormat format, const std::vector<std::string>& lines, const WallPage& page);
+// The same for the wall on disk ("scrawlmk.dat" in the current directory).
+std::string exportWall(WallExportFormat format, const WallPage& page);
+
+// Rewrites each target's file from the new wall: the text goes to a new
+// temporary file beside it, made exclusively, and is renamed over it in one
+// step. A target that cannot be written is reported to the sysop (standard
+// error and the error log) and left as it was; nothing here ends the
+// program.
+void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
+                      const WallPage& page);

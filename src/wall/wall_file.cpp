@@ -1,9 +1,11 @@
 #include "wall/wall_file.h"
 
+#include "door/session.h"
 #include "platform/host/clock.h"
 #include "platform/files/dos_file.h"
 #include "platform/host/idle.h"
 #include "platform/host/program_end.h"
+#include "wall/export_wall.h"
 
 namespace {
 DosFile wallReader;
@@ -205,6 +207,7 @@ void changeWall(const WallChange& what) {
     dosDeleteHost(tempPath);
     failed(renamed, wallFileName);
   }
+  if (what.replaced) what.replaced(wall.lines);
   dosCheck(wallLock.close(), lockPath);
   dosCheck(log.close(), wallLogName);  // closing releases the lock
 }
@@ -212,10 +215,30 @@ void changeWall(const WallChange& what) {
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
                   std::string_view typedLine, void (*waitingForLock)()) {
   const std::string line = wallLineFor(first, last, colorChar, wallText);
-  changeWall(WallChange{wallLogEntryFor(first, last, typedLine),
-                        [&](std::vector<std::string>& lines) {
-                          lines.push_back(line);
-                          lines = trimmedWall(std::move(lines));
-                        },
-                        waitingForLock});
+  changeWall(WallChange{.logEntry = wallLogEntryFor(first, last, typedLine),
+                        .change =
+                            [&](std::vector<std::string>& lines) {
+                              lines.push_back(line);
+                              lines = trimmedWall(std::move(lines));
+                            },
+                        .waiting = waitingForLock,
+                        .replaced =
+                            [](const std::vector<std::string>& newWall) {
+                              writeWallExports(door.exports, newWall,
+                                               WallPage{door.bbsName.str(), platformDateTimeText()});
+                            }});
+}
+
+std::vector<std::string> visibleWall(std::vector<std::string> lines) {
+  lines.resize(wallLines);
+  return lines;
+}
+
+std::vector<std::string> wallWithout(std::vector<std::string> lines, int n) {
+  lines = visibleWall(std::move(lines));
+  if (n >= 1 && n <= wallLines) {
+    lines.erase(lines.begin() + (n - 1));
+    lines.insert(lines.begin(), std::string());
+  }
+  return lines;
 }

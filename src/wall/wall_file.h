@@ -52,6 +52,8 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 // then the wall's, the log entry (when there is one) is appended and made
 // durable, change turns the current wall's lines into the new wall's, which
 // is written beside the real wall, made durable and renamed over it; then
+// replaced runs, still under both locks, so that what it derives from the
+// new wall (the live exports) is never overtaken by an older wall; then
 // both locks go. A failure takes the log entry back and ends the program
 // with its run-time error.
 //
@@ -60,13 +62,21 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 // lock not had within wallLockWaitMs ends the program with run-time error
 // dosLockViolation naming the locked file, nothing changed.
 struct WallChange {
-  std::vector<std::string> logEntry;
-  std::function<void(std::vector<std::string>& lines)> change;
+  std::vector<std::string> logEntry{};
+  std::function<void(std::vector<std::string>& lines)> change{};
   void (*waiting)() = nullptr;
+  std::function<void(const std::vector<std::string>& newWall)> replaced{};
 };
 void changeWall(const WallChange& what);
 
 // A whole save: log entry, then the new wall with the line at its end,
-// trimmed to 13 lines. waitingForLock as in WallChange.
+// trimmed to 13 lines; then the session's live exports. waitingForLock as
+// in WallChange.
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
                   std::string_view typedLine, void (*waitingForLock)() = nullptr);
+
+// The wall as callers see it: its first 13 lines, empty ones past its end.
+std::vector<std::string> visibleWall(std::vector<std::string> lines);
+// Takes line n (1 is the top line) off what callers see; an empty line
+// comes in at the top, so the wall keeps 13 lines.
+std::vector<std::string> wallWithout(std::vector<std::string> lines, int n);

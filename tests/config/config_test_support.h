@@ -78,6 +78,7 @@ struct ControlStore {
   uint8_t localRipRequest = 0;
   uint8_t callerCharset = 0;
   uint16_t inactivityMinutes = 0;
+  std::vector<ExportLine> exports;
   uint8_t keepLetters = 0;
 
   ControlFields fields() {
@@ -85,7 +86,7 @@ struct ControlStore {
                          useFossil, fossilPreset,   lockedBaud,    portBase,    portIrq,      statusFore,
                          statusBack, maxTime,       colorMonitor,  color1Flag,  comPort,      nodeNumber,
                          dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest, callerCharset,
-                         inactivityMinutes, keepLetters};
+                         inactivityMinutes, exports, keepLetters};
   }
   void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
     ControlFields f = fields();

@@ -263,6 +263,35 @@ TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsAndWaits) {
 }
 }  // namespace
 
+TEST_F(ControlFileTest, EachExportLineAddsOneExportWithItsPathAsWritten) {
+  const std::string longPath = "/srv/www/" + std::string(90, 'p') + "/Wall Page.html";
+  store.exports = {{"OLD", "from an earlier read"}};
+  writeDosLines("Scrawlmk.ctl", {"EXPORT html /var/www/Wall.html", "export   Ansi   My Walls/wall.ans  ",
+                                 "EXPORT json", "EXPORT text " + longPath, "BBSNAME Later Key"});
+  store.read();
+  ASSERT_EQ(store.exports.size(), 3u);
+  EXPECT_EQ(store.exports[0].format, "HTML");
+  EXPECT_EQ(store.exports[0].path, "/var/www/Wall.html");
+  // Spaces inside the path stay, those around it go, the case stays.
+  EXPECT_EQ(store.exports[1].format, "ANSI");
+  EXPECT_EQ(store.exports[1].path, "My Walls/wall.ans");
+  // A path is not cut to a word's 80 characters.
+  EXPECT_EQ(store.exports[2].path, longPath);
+  EXPECT_EQ(store.bbsName, "Later Key");
+}
+
+TEST_F(ControlFileTest, TheSysopsCommandsReadTheNameAndExportsWithoutStoppingAtABadValue) {
+  Text<70> name;
+  std::vector<ExportLine> exports;
+  EXPECT_FALSE(readSysopSettings("Scrawlmk.ctl", name, exports));
+  EXPECT_EQ(name, "The Lamplight Den BBS");
+  writeDosLines("lintel.ctl", {"BBSTYPE NOSUCH", "BBSNAME Harbour Light", "EXPORT html wall.html"});
+  EXPECT_TRUE(readSysopSettings("Scrawlmk.ctl", name, exports));
+  EXPECT_EQ(name, "Harbour Light");
+  ASSERT_EQ(exports.size(), 1u);
+  EXPECT_EQ(exports[0].path, "wall.html");
+}
+
 namespace {
 TEST_F(ControlFileTest, DemoControlFileNamesEveryKeyAndKeepsTheDemosOwnSettings) {
   std::ifstream in(std::string(SCRAWLMARK_DEMO_DIR) + "/Scrawlmk.ctl", std::ios::binary);

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The wall's web page (scrawlmark --export-wall html, from the fixture wall)
-# opened in headless Chromium: the screenshot goes into the build tree and
-# the colours of chosen cells are read off it (tools/png_cells.py: full
-# blocks in each of the 15 colours, colours carried from line to line,
-# blanks on the page's black), and the page the browser parsed holds every
-# line, with what callers typed as text, not as markup.
+# The wall's web page (scrawlmark --export-wall html, from the fixture wall
+# and a control file naming the board) opened in headless Chromium: the
+# screenshot goes into the build tree and the colours of chosen cells are
+# read off it (tools/png_cells.py: full blocks in each of the 15 colours,
+# colours carried from line to line, blanks on the page's black), on a
+# desktop's window and on a phone's width, where all 80 columns must fit;
+# the page the browser parsed holds every line, with what callers typed as
+# text, not as markup, and its title and heading name the board, it says
+# when it was made and it asks for the device's width.
 #
 #   export_browser.sh SCRAWLMARK SOURCE_DIR OUTPUT_DIR
 #
@@ -32,19 +35,23 @@ fi
 dir="$(mktemp -d /tmp/scrawl-browser-XXXXXX)"
 trap 'rm -rf "$dir"' EXIT
 cp "$fixtures/scrawlmk.dat" "$dir/"
+printf 'BBSNAME The Harbour <Light> & Co\r\n' > "$dir/Scrawlmk.ctl"
 (cd "$dir" && "$bin" --export-wall html > "$out/wall.html") || fail "the export failed"
 
 chrome=(chromium --headless --disable-gpu --no-first-run --disable-background-networking
         --disable-component-update --disable-sync --hide-scrollbars --user-data-dir="$dir/profile")
 [ "$(id -u)" -ne 0 ] || chrome+=(--no-sandbox)
-rm -f "$out/wall.png"
-timeout 120 "${chrome[@]}" --screenshot="$out/wall.png" --window-size=900,360 "file://$out/wall.html" \
-  > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
-[ -s "$out/wall.png" ] || fail "chromium wrote no screenshot"
-echo "screenshot: $out/wall.png"
-/usr/bin/python3 "$here/tools/png_cells.py" "$out/wall.png" "$fixtures/cells.json" > "$out/cells.txt" ||
-  { grep -v '^ok' "$out/cells.txt" >&2; fail "cell colours in the screenshot"; }
-echo "PASS $(grep -c '^ok' "$out/cells.txt") cells in their colours ($(head -n 1 "$out/cells.txt"))"
+for shot in "wall 900,520" "phone 390,700 --phone"; do
+  read -r name size flag <<< "$shot"
+  rm -f "$out/$name.png"
+  timeout 120 "${chrome[@]}" --screenshot="$out/$name.png" --window-size="$size" "file://$out/wall.html" \
+    > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
+  [ -s "$out/$name.png" ] || fail "chromium wrote no screenshot"
+  echo "screenshot: $out/$name.png"
+  /usr/bin/python3 "$here/tools/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
+    { grep -v '^ok' "$out/$name-cells.txt" >&2; fail "cell colours in the $name screenshot"; }
+  echo "PASS $name $size: $(grep -c '^ok' "$out/$name-cells.txt") cells in their colours ($(head -n 1 "$out/$name-cells.txt"))"
+done
 
 # The page as the browser parsed it, serialised again: callers' "<b>" is
 # text (escaped once more on the way out), never an element.
@@ -56,3 +63,10 @@ grep -qF "Fish &amp; chips &lt;b&gt;bold&lt;/b&gt; \"quoted\" 'single'" "$out/wa
   fail "the first line's text is not in the parsed page as typed"
 ! grep -q '<b>' "$out/wall.dom" || fail "a caller's <b> became markup"
 echo "PASS the parsed page holds 13 lines and the callers' text as text"
+grep -qF '<title>The Harbour &lt;Light&gt; &amp; Co: the wall</title>' "$out/wall.dom" || fail "the title does not name the board"
+grep -qF '<h1>The Harbour &lt;Light&gt; &amp; Co</h1>' "$out/wall.dom" || fail "the heading does not name the board"
+grep -qE '<p class="made">Made [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2} [A-Z+0-9-]+</p>' "$out/wall.dom" ||
+  fail "the page does not say when it was made"
+grep -qF '<meta name="viewport" content="width=device-width, initial-scale=1">' "$out/wall.dom" ||
+  fail "the page sets no viewport"
+echo "PASS the page names the board in its title and heading, says when it was made, sets the viewport"

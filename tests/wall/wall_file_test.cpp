@@ -155,3 +155,50 @@ TEST_F(WallFileTest, NodesSavingAtOnceLoseNoLine) {
   }
   EXPECT_FALSE(dir.exists("tempfile.dat"));
 }
+
+TEST_F(WallFileTest, RemovingALineKeepsThirteenWithAnEmptyOneAtTheTop) {
+  auto numbered = [](int from, int count) {
+    std::vector<std::string> lines;
+    for (int i = from; i < from + count; ++i) lines.push_back("line " + std::to_string(i));
+    return lines;
+  };
+  auto with = [](std::vector<std::string> lines, std::size_t at, std::string line) {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    return lines;
+  };
+  std::vector<std::string> noTop = numbered(2, 12);
+  std::vector<std::string> noMiddle = numbered(1, 6);
+  const std::vector<std::string> after7 = numbered(8, 6);
+  noMiddle.insert(noMiddle.end(), after7.begin(), after7.end());
+  struct Case { const char* what; std::vector<std::string> wall; int n; std::vector<std::string> expected; };
+  const Case cases[] = {
+      {"the top line", numbered(1, 13), 1, with(noTop, 0, "")},
+      {"the bottom line", numbered(1, 13), 13, with(numbered(1, 12), 0, "")},
+      {"a middle line", numbered(1, 13), 7, with(noMiddle, 0, "")},
+      // Callers see a short wall's lines at the top, empty ones below them;
+      // lines past the 13th are not shown and go with the change.
+      {"from a short wall", numbered(1, 5), 2, {"", "line 1", "line 3", "line 4", "line 5"}},
+      {"from a long wall", numbered(1, 15), 13, with(numbered(1, 12), 0, "")},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> expected = c.expected;
+    expected.resize(13);
+    EXPECT_EQ(wallWithout(c.wall, c.n), expected) << c.what;
+  }
+}
+
+TEST_F(WallFileTest, ARemovalReplacesTheWallUnderTheLockAndLeavesTheLog) {
+  dir.write("scrawlmk.dat", wallOf(1, 13));
+  dir.write("scrawlmk.log", dosLines({"ANN B", "a line", ""}));
+  std::vector<std::string> seen;
+  changeWall(WallChange{.change = [](std::vector<std::string>& lines) { lines = wallWithout(std::move(lines), 3); },
+                        .replaced = [&](const std::vector<std::string>& newWall) { seen = newWall; }});
+  const std::vector<std::string> wall = splitDos(dir.read("scrawlmk.dat"));
+  ASSERT_EQ(wall.size(), 13u);
+  EXPECT_EQ(wall[0], "");
+  EXPECT_EQ(wall[2], "line 2");
+  EXPECT_EQ(wall[3], "line 4");
+  EXPECT_EQ(seen, wall);
+  EXPECT_EQ(dir.read("scrawlmk.log"), dosLines({"ANN B", "a line", ""}));
+  EXPECT_FALSE(dir.exists("tempfile.dat"));
+}

@@ -100,6 +100,18 @@ std::string dosHostPath(std::string_view dosName) {
   return result;
 }
 
+// The path of a file to be made under the name: only its directory is
+// looked up, so the caseless match cannot turn the name into an existing
+// file of another case.
+static std::string newFilePath(std::string_view dosName) {
+  const std::string name = convertName(dosName);
+  const std::size_t slash = name.rfind('/');
+  if (slash == std::string::npos) return name;
+  std::string dir = dosHostPath(name.substr(0, slash + 1));
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir + name.substr(slash + 1);
+}
+
 uint16_t dosErrorFromErrno(int err) {
   switch (err) {
     case 0: return dosOk;
@@ -146,6 +158,35 @@ uint16_t dosRenameHost(const std::string& from, const std::string& to) {
     ::close(dirFd);
   }
   return dosOk;
+}
+
+DosEntryKind dosEntryKind(std::string_view dosName, uint32_t* mode) {
+  const std::string path = dosHostPath(dosName);
+  struct stat st {};
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return DosEntryKind::missing;
+  if (!S_ISREG(st.st_mode)) return DosEntryKind::other;
+  if (mode) *mode = st.st_mode & 07777;
+  return DosEntryKind::regular;
+}
+
+uint16_t dosDeleteNew(std::string_view dosName) {
+  if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
+  const std::string path = newFilePath(dosName);
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return dosOk;
+  return dosErrorFromErrno(errno);
+}
+
+uint16_t dosMakeDirectory(std::string_view dosName) {
+  const std::string path = dosHostPath(dosName);
+  if (path.empty()) return dosPathNotFound;
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return dosErrorFromErrno(errno);
+    if (slash == std::string::npos) break;
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+  return S_ISDIR(st.st_mode) ? dosOk : dosPathNotFound;
 }
 
 std::string dosHostDirectory(const std::string& hostPath) {
@@ -288,6 +329,8 @@ uint16_t DosFile::openPath(const std::string& hostPath, int flags) {
 uint16_t DosFile::openRead(std::string_view dosName) { return openWith(dosName, O_RDONLY); }
 
 uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_WRONLY | O_CREAT | O_TRUNC); }
+
+uint16_t DosFile::createNew(std::string_view dosName) { return createExclusiveHost(newFilePath(dosName)); }
 
 uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY | O_NOFOLLOW); }
 

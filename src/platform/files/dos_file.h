@@ -36,6 +36,16 @@ std::string dosHostPath(std::string_view dosName);
 uint16_t dosErrorFromErrno(int err);
 
 uint16_t dosDelete(std::string_view dosName);
+// What stands under a name (found as dosHostPath finds it), never following
+// a link: a link, a FIFO, a device or a directory is "other".
+enum class DosEntryKind : uint8_t { missing, regular, other };
+// mode, when given, gets the permission bits of a regular file.
+DosEntryKind dosEntryKind(std::string_view dosName, uint32_t* mode = nullptr);
+// Deletes exactly the file that createNew would make under the name (no
+// caseless match of the name itself); a missing file is fine.
+uint16_t dosDeleteNew(std::string_view dosName);
+// Creates a directory (and its missing parents); one that exists is fine.
+uint16_t dosMakeDirectory(std::string_view dosName);
 // Renames, replacing an existing file of the new name in one step, and
 // makes the new name durable on disk.
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName);
@@ -84,6 +94,11 @@ class DosFile {
   uint16_t dropTrailingCtrlZ();
   // Creates the file, or empties it when it exists, for writing.
   uint16_t create(std::string_view dosName);
+  // Creates a new file for writing under exactly the name given (its
+  // directory found as dosHostPath finds it), failing with access denied
+  // when anything, a link included, already stands there: in a directory
+  // others can write, nothing can make this open another file.
+  uint16_t createNew(std::string_view dosName);
 
   // The same by host path, exactly as given, never through a link in the
   // last component. Every open of this class refuses what is not a regular

@@ -48,6 +48,15 @@ void platformSetClock(Clock* clock) { current = clock ? clock : &hostClock; }
 TimeOfDay platformTimeOfDay() { return current->timeOfDay(); }
 uint64_t platformHostMs() { return hostClock.monotonicMs(); }
 
+std::string platformDateTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char text[64] = "";
+  if (::localtime_r(&now, &local) == nullptr) return "";
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M %Z", &local);
+  return text;
+}
+
 void platformDelay(uint32_t ms) {
   Clock& clock = platformClock();
   if (clock.isTestClock()) {

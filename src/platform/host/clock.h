@@ -2,6 +2,7 @@
 // The clock: time of day and millisecond delays. Tests install a TestClock
 // whose time moves only when they advance it (or when the door delays).
 #include <cstdint>
+#include <string>
 
 struct TimeOfDay {
   uint16_t hour = 0;
@@ -42,6 +43,9 @@ Clock& platformClock();
 void platformSetClock(Clock* clock);
 
 TimeOfDay platformTimeOfDay();
+// The host's date and time for people to read, in its local time zone:
+// "2026-12-22 08:15 UTC".
+std::string platformDateTimeText();
 
 // Milliseconds of the host's own monotonic clock, whatever clock is
 // installed: for bounds on waits on the host (a line, a drain), which a

@@ -2,7 +2,7 @@
 """Reads the colours of character cells off a screenshot of the wall's web
 page (scrawlmark --export-wall html), with a small PNG decoder of its own.
 
-  png_cells.py SHOT.png CHECKS.json
+  png_cells.py SHOT.png CHECKS.json [--phone]
       CHECKS.json: {"grid": {"line": L, "rgb": "#rrggbb", "next_column": C,
                              "next_rgb": "#rrggbb", "pitch_line": P,
                              "pitch_rgb": "#rrggbb"},
@@ -15,6 +15,10 @@ page (scrawlmark --export-wall html), with a small PNG decoder of its own.
       (wall line, column, both from 1) is then read at its middle and must
       show the colour exactly: a full block is one solid colour and a blank
       is the page's black. Prints each cell and exits 1 on a mismatch.
+
+With --phone the page was shot at a phone's width: cells may be as narrow
+as 3 px, and the wall's 80 columns must end inside the screenshot (the page
+fits the screen, nothing to scroll sideways).
 
 A full block is used because its middle is solid whatever the font's
 anti-aliasing; letters are not read.
@@ -117,15 +121,19 @@ def grid(rows, g):
 
 
 def main():
-    _, _, rows = decode_png(sys.argv[1])
+    phone = "--phone" in sys.argv[3:]
+    width, _, rows = decode_png(sys.argv[1])
     with open(sys.argv[2]) as f:
         checks = json.load(f)
     g = checks["grid"]
     x0, cell_w, mid_y, line_h, block_h = grid(rows, g)
     print(f"grid: left edge {x0}px, cell {cell_w:.2f}px wide, line {line_h:.2f}px high, "
           f"block {block_h}px high, line {g['line']} at y {mid_y:.1f}")
-    if not (6 <= cell_w <= 16 and cell_w < line_h <= 3 * cell_w):
+    if not ((3 if phone else 6) <= cell_w <= 16 and cell_w < line_h <= 3 * cell_w):
         print("FAIL: the cells are not a monospace text grid")
+        return 1
+    if phone and x0 + 80 * cell_w > width:
+        print(f"FAIL: the 80 columns end at {x0 + 80 * cell_w:.0f}px, past the screen's {width}px")
         return 1
     bad = 0
     for line, column, want in checks["cells"]:

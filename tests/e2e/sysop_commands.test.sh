@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The sysop's commands from the built program, as a sysop types them:
+# --init makes a door directory and refuses a second time (exit code 1,
+# nothing changed); --wall-list numbers the lines from the top;
+# --wall-remove takes the line callers see there off, prints it and keeps
+# the log; bad arguments give the usage and exit code 2, a directory
+# without a log the run-time error.
+set -euo pipefail
+bin="$(realpath "$1")"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+dir="$(mktemp -d /tmp/scrawl-sysop-XXXXXX)"
+trap 'rm -rf "$dir"' EXIT
+run() { code=0; "$@" > "$dir/out" 2> "$dir/err" || code=$?; }
+
+run "$bin" --init "$dir/door"
+[ "$code" = 0 ] && grep -q "made a door directory in $dir/door" "$dir/out" || fail "--init: $code $(cat "$dir/err")"
+[ "$(ls "$dir/door" | tr '\n' ' ')" = "Scrawlmk.ctl ansi.dat scrawlmk.dat scrawlmk.log " ] || fail "--init made $(ls "$dir/door")"
+sum="$(cd "$dir/door" && md5sum *)"
+printf 'mine\r\n' > "$dir/door/scrawlmk.dat"
+run "$bin" --init "$dir/door"
+[ "$code" = 1 ] && grep -q "nothing was changed" "$dir/err" && [ ! -s "$dir/out" ] || fail "second --init: $code"
+[ "$(cat "$dir/door/scrawlmk.dat")" = $'mine\r' ] || fail "the second --init changed the wall"
+echo "PASS --init makes the door directory and then refuses without changing it"
+
+cd "$dir/door"
+printf '`%%L%d\r\n' $(seq 1 13) > scrawlmk.dat
+printf 'ANN B                     \r\nL1\r\n\r\n' > scrawlmk.log
+log="$(md5sum < scrawlmk.log)"
+run "$bin" --wall-list
+[ "$code" = 0 ] && [ "$(sed -n 1p "$dir/out")" = ' 1  `%L1' ] && [ "$(sed -n 13p "$dir/out")" = '13  `%L13' ] ||
+  fail "--wall-list: $(head -n 2 "$dir/out")"
+run "$bin" --wall-remove 1
+[ "$code" = 0 ] && grep -qx 'scrawlmark: took line 1 off the wall: `%L1' "$dir/out" || fail "--wall-remove 1: $(cat "$dir/out" "$dir/err")"
+[ "$(head -c 2 scrawlmk.dat | od -An -c | tr -d ' ')" = '\r\n' ] && [ "$(grep -c $'\r$' scrawlmk.dat)" = 13 ] && ! grep -q 'L1'$'\r' scrawlmk.dat ||
+  fail "the wall after the removal: $(cat -v scrawlmk.dat)"
+[ "$(md5sum < scrawlmk.log)" = "$log" ] || fail "the removal changed the log"
+echo "PASS --wall-list numbers the lines; --wall-remove takes the top one off, an empty line comes in, the log stays"
+
+for args in "--wall-remove" "--wall-remove 0" "--wall-remove 14" "--wall-remove x" "--wall-remove 1 2" \
+            "--wall-list x" "--init" "--export-wall" "--no-such"; do
+  before="$(md5sum < scrawlmk.dat)"
+  # shellcheck disable=SC2086
+  run "$bin" $args
+  [ "$code" = 2 ] && grep -q '^Usage: scrawlmark' "$dir/err" && [ ! -s "$dir/out" ] || fail "$args: exit $code"
+  [ "$(md5sum < scrawlmk.dat)" = "$before" ] || fail "$args changed the wall"
+done
+rm scrawlmk.log
+run "$bin" --wall-remove 3
+[ "$code" = 2 ] && grep -qx 'scrawlmark: Runtime error 2: File not found (scrawlmk.log)' "$dir/err" || fail "no log: $code $(cat "$dir/err")"
+echo "PASS bad arguments give the usage and exit code 2; a missing log the run-time error"
