@@ -12,7 +12,7 @@
 #include "comm/uart_driver.h"
 #include "platform/host/clock.h"
 #include "platform/bios/fossil_driver.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/bios/registers.h"
 #include "platform/bios/serial_bios.h"

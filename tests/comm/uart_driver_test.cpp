@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"
 #include "platform/lines/uart_registers.h"

@@ -17,6 +17,7 @@
 #include "config/drop_file.h"
 #include "platform/text/bounded_text.h"
 #include "platform/host/clock.h"
+#include "support/test_clock.h"
 
 // The fields of readDropFile, with recognisable values in the ones that a
 // reader must leave alone.

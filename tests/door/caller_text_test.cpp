@@ -10,6 +10,7 @@
 #include "door/input.h"
 #include "door/session.h"
 #include "platform/host/clock.h"
+#include "support/test_clock.h"
 #include "support/remote_fixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "door/input.h"
 #include "door/sysop_keys.h"
 #include "platform/host/idle.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/bios/multitasker_bios.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/bios/video_bios.h"

@@ -14,7 +14,7 @@
 #include "door/input.h"
 #include "door/startup.h"
 #include "platform/host/arguments.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/bios/multitasker_bios.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/bios/video_bios.h"

@@ -14,7 +14,7 @@
 #include "door/session.h"
 #include "platform/host/idle.h"
 #include "platform/terminal/keyboard.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/bios/multitasker_bios.h"
 #include "platform/pc/pc_hardware.h"
 #include "support/door_fixture.h"

@@ -12,7 +12,7 @@
 #include "comm/uart_driver.h"
 #include "door/input.h"
 #include "door/status_line.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/bios/multitasker_bios.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/bios/video_bios.h"

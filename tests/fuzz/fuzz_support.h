@@ -27,6 +27,7 @@
 #include "door/session.h"
 #include "platform/host/arguments.h"
 #include "platform/host/clock.h"
+#include "support/test_clock.h"
 #include "platform/files/dos_file.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/host/program_end.h"

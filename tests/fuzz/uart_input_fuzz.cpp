@@ -16,7 +16,7 @@
 #include "comm/uart_driver.h"
 #include "door/input.h"
 #include "fuzz_support.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 #include "support/remote_line.h"
 

@@ -14,6 +14,7 @@
 #include "platform/terminal/screen.h"
 #include "platform/bios/video_bios.h"
 #include "support/program_end_guard.h"
+#include "support/test_clock.h"
 #include "support/scratch_dir.h"
 
 class DoorTest : public ::testing::Test {

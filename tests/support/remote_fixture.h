@@ -4,7 +4,7 @@
 // exactly the bytes the caller would receive.
 #include "comm/port_layer.h"
 #include "platform/host/idle.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 #include "support/door_fixture.h"
 #include "support/remote_line.h"

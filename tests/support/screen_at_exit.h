@@ -9,7 +9,7 @@
 #include <string>
 
 #include "comm/port_layer.h"
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/host/program_end.h"
 #include "platform/terminal/screen.h"
 

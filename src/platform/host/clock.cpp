@@ -28,21 +28,6 @@ HostClock hostClock;
 Clock* current = &hostClock;
 }  // namespace
 
-TestClock::TestClock(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  set(hour, minute, second, hundredths);
-}
-
-void TestClock::set(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths) {
-  startOfDayMs_ = ((hour * 60ull + minute) * 60ull + second) * 1000ull + hundredths * 10ull;
-  ms_ = 0;
-}
-
-TimeOfDay TestClock::timeOfDay() {
-  const uint64_t t = (startOfDayMs_ + ms_) % (24ull * 3600 * 1000);
-  return TimeOfDay{static_cast<uint16_t>(t / 3600000), static_cast<uint16_t>(t / 60000 % 60),
-                   static_cast<uint16_t>(t / 1000 % 60), static_cast<uint16_t>(t / 10 % 100)};
-}
-
 Clock& platformClock() { return *current; }
 void platformSetClock(Clock* clock) { current = clock ? clock : &hostClock; }
 TimeOfDay platformTimeOfDay() { return current->timeOfDay(); }
@@ -57,17 +42,14 @@ std::string platformDateTimeText() {
   return text;
 }
 
-void platformDelay(uint32_t ms) {
-  Clock& clock = platformClock();
-  if (clock.isTestClock()) {
-    platformFlushAll();
-    clock.advance(ms);
-    platformIdle(0);
-    return;
-  }
-  const uint64_t end = clock.monotonicMs() + ms;
+void Clock::delay(uint32_t ms) {
+  const uint64_t end = monotonicMs() + ms;
   platformFlushAll();
-  for (uint64_t now = clock.monotonicMs(); now < end; now = clock.monotonicMs()) {
+  for (uint64_t now = monotonicMs(); now < end; now = monotonicMs()) {
     platformIdle(static_cast<uint32_t>(end - now));
   }
 }
+
+void Clock::idleForKey(uint32_t ms) { platformIdle(ms); }
+
+void platformDelay(uint32_t ms) { platformClock().delay(ms); }

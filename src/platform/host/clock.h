@@ -1,6 +1,7 @@
 #pragma once
-// The clock: time of day and millisecond delays. Tests install a TestClock
-// whose time moves only when they advance it (or when the door delays).
+// The clock: time of day and millisecond delays. Another clock can be
+// installed in the host's place, one whose time moves only when it is told
+// to: such a clock says so through delay() and idleForKey().
 #include <cstdint>
 #include <string>
 
@@ -17,24 +18,13 @@ class Clock {
   virtual TimeOfDay timeOfDay() = 0;
   // Milliseconds from an arbitrary start; never goes backwards.
   virtual uint64_t monotonicMs() = 0;
-  // True for a clock that a test steers: delays then advance it instead of
-  // sleeping.
-  virtual bool isTestClock() const { return false; }
-  virtual void advance(uint32_t ms) { (void)ms; }
-};
-
-class TestClock : public Clock {
- public:
-  TestClock(uint16_t hour = 12, uint16_t minute = 0, uint16_t second = 0, uint16_t hundredths = 0);
-  TimeOfDay timeOfDay() override;
-  uint64_t monotonicMs() override { return ms_; }
-  bool isTestClock() const override { return true; }
-  void advance(uint32_t ms) override { ms_ += ms; }
-  void set(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths = 0);
-
- private:
-  uint64_t startOfDayMs_ = 0;  // time of day at monotonic 0
-  uint64_t ms_ = 0;
+  // Lets ms of this clock's time pass (see platformDelay): output waiting
+  // on a line is flushed, then the door idles until the time has gone.
+  virtual void delay(uint32_t ms);
+  // One pass of a wait for a key that may last up to ms of this clock's
+  // time. A clock whose time passes only when it is told to would never
+  // end the wait by itself, so such a clock only looks and returns.
+  virtual void idleForKey(uint32_t ms);
 };
 
 // The clock in use (the host's, unless a test installed another).
@@ -55,4 +45,5 @@ uint64_t platformHostMs();
 // Waits the given milliseconds. Output waiting on a line is flushed first,
 // the sysop's screen is brought up to date, and input arriving meanwhile is
 // taken in (keys into the key queue), so nothing waits behind a delay.
+// The installed clock decides how the time passes (Clock::delay).
 void platformDelay(uint32_t ms);

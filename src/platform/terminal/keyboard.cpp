@@ -33,11 +33,7 @@ void platformPushExtendedKey(uint8_t scanCode) {
 bool platformKeyPressed() { return !queue().empty(); }
 
 uint8_t platformReadKey() {
-  while (queue().empty()) {
-    // A test clock never brings a key by itself; waiting would hang.
-    if (platformClock().isTestClock() && queue().empty()) platformIdle(0);
-    if (queue().empty()) platformIdle(platformTimeSliceMs * 5);
-  }
+  while (queue().empty()) platformClock().idleForKey(platformTimeSliceMs * 5);
   const uint8_t code = queue().front();
   queue().pop_front();
   return code;
@@ -65,7 +61,7 @@ KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs) {
     // closed) nobody can answer.
     if (!platformKeyboardPresent()) return KeyWaitEnd::noKeyboard;
     if (deadlineMs != 0 && clock.monotonicMs() >= deadlineMs) return KeyWaitEnd::deadline;
-    platformIdle(clock.isTestClock() ? 0 : platformTimeSliceMs * 5);
+    clock.idleForKey(platformTimeSliceMs * 5);
   }
   code = queue().front();
   queue().pop_front();

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/pc/uart8250.h"
 

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "line_test_io.h"
 #include "line_test_signals.h"
 

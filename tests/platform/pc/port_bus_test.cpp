@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/pc/pic8259.h"
 #include "platform/pc/uart8250.h"

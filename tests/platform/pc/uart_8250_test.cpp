@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 #include "platform/pc/pic8259.h"
 
 namespace {

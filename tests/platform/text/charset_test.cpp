@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/lines/line_memory.h"
+#include "support/memory_line.h"
 
 namespace {
 std::string encode(const std::string& cp437) {

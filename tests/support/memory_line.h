@@ -5,15 +5,24 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/lines/line.h"
 
 class MemoryLine : public Line {
  public:
   // The caller's side.
-  void peerSend(std::string_view bytes);
+  void peerSend(std::string_view bytes) {
+    if (!carrier_) return;
+    received(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  }
   // Everything the line has written to the far side since the last call.
-  std::string peerTake();
+  std::string peerTake() {
+    flushOutput();
+    std::string all;
+    all.swap(sent_);
+    return all;
+  }
   void peerHangUp() {
     carrier_ = false;
     changed();
@@ -45,11 +54,26 @@ class MemoryLine : public Line {
   uint8_t lineControl() const { return lineControl_; }
   int framingChanges() const { return framingChanges_; }
 
-  void setFraming(uint16_t divisor, uint8_t lineControl) override;
-  void setModemControl(bool dtr, bool rts) override;
+  void setFraming(uint16_t divisor, uint8_t lineControl) override {
+    divisor_ = divisor;
+    lineControl_ = lineControl;
+    ++framingChanges_;
+  }
+  void setModemControl(bool dtr, bool rts) override {
+    dtr_ = dtr;
+    rts_ = rts;
+    Line::setModemControl(dtr, rts);
+  }
 
  protected:
-  bool writeFarSide(std::vector<uint8_t>& out) override;
+  bool writeFarSide(std::vector<uint8_t>& out) override {
+    // A hung-up caller is a failed write, as on a socket.
+    if (!carrier_) return false;
+    if (blocked_) return true;
+    sent_.append(out.begin(), out.end());
+    out.clear();
+    return true;
+  }
   uint8_t farModemInputs() const override {
     return static_cast<uint8_t>((carrier_ ? lineDcd : 0) | (clearToSend_ ? lineCts : 0) |
                                 (dataSetReady_ ? lineDsr : 0) | (ring_ ? lineRi : 0));
