@@ -65,6 +65,17 @@ std::unique_ptr<uint8_t[]> takeRing(uint16_t size) {
   return ring;
 }
 
+// Each read clears one kind of pending interrupt: the modem status, the line
+// status, a received byte, and (reading the identification) a transmitter
+// that reported its holding register empty. What the reads return is old
+// news and is dropped.
+void clearPendingConditions(uint8_t port) {
+  discard(platformPortIn(reg(port, uartRegMsr)));
+  discard(platformPortIn(reg(port, uartRegLsr)));
+  discard(platformPortIn(reg(port, uartRegData)));
+  discard(platformPortIn(reg(port, uartRegIir)));
+}
+
 // Turns the transmitter interrupt off and back to what it was, so that the
 // chip raises it anew when its holding register is empty.
 void toggleTransmitterInterrupt(uint8_t port) {
@@ -169,10 +180,7 @@ bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize) {
   UartPortState& p = state(port);
   savedIer = platformPortIn(reg(port, uartRegIer));
   platformPortOut(reg(port, uartRegIer), openIer);
-  discard(platformPortIn(reg(port, uartRegMsr)));
-  discard(platformPortIn(reg(port, uartRegLsr)));
-  discard(platformPortIn(reg(port, uartRegData)));
-  discard(platformPortIn(reg(port, uartRegIir)));
+  clearPendingConditions(port);
 
   const uint8_t n = uartIrq[port - 1];
   if (n > 7) irqOnSecondary = true;
@@ -212,10 +220,7 @@ void uartSetLine(uint8_t port, int32_t rate, uint8_t dataBits, char parity, uint
   platformPortOut(reg(port, uartRegData), static_cast<uint8_t>(divisor & 0xFF));
   platformPortOut(reg(port, uartRegIer), static_cast<uint8_t>(divisor >> 8));
   platformPortOut(reg(port, uartRegLcr), platformPortIn(reg(port, uartRegLcr)) & ~uartLcrDlab);
-  discard(platformPortIn(reg(port, uartRegMsr)));
-  discard(platformPortIn(reg(port, uartRegLsr)));
-  discard(platformPortIn(reg(port, uartRegData)));
-  discard(platformPortIn(reg(port, uartRegIir)));
+  clearPendingConditions(port);
   platformPortOut(reg(port, uartRegMcr), openMcr);
   uartResetRings(port, 'B');
   // Anything that came in while the port was being set up has been
@@ -238,10 +243,7 @@ void uartResetRings(uint8_t port, char direction) {
     p.inTail = 0;
     p.portStatus &= ~(uartStatusInFull | uartStatusInOverflow);
     p.portStatus |= uartStatusInEmpty;
-    discard(platformPortIn(reg(port, uartRegMsr)));
-    discard(platformPortIn(reg(port, uartRegLsr)));
-    discard(platformPortIn(reg(port, uartRegData)));
-    discard(platformPortIn(reg(port, uartRegIir)));
+    clearPendingConditions(port);
   }
   if (d == 'O' || d == 'B') {
     p.outHead = 0;
@@ -334,10 +336,7 @@ void uartClose(uint8_t port) {
   // The vector follows from the line itself, so that it is right whichever
   // port was opened last.
   if (!shared) platformSetIntVec(intVectorFor(n, n > 7), savedVector[n]);
-  discard(platformPortIn(reg(port, uartRegMsr)));
-  discard(platformPortIn(reg(port, uartRegLsr)));
-  discard(platformPortIn(reg(port, uartRegData)));
-  discard(platformPortIn(reg(port, uartRegIir)));
+  clearPendingConditions(port);
   p.inRing.reset();
   p.outRing.reset();
   platformEnableInterrupts();
