@@ -42,15 +42,26 @@ void advanceCursor(std::string_view text) {
   moveRight();
 }
 
-void localText(std::string_view text) {
+// Shows on the sysop's screen what the caller is sent: `sent` holds the
+// caller's bytes, which for a whole line are the text and its CR LF within
+// a text's 255 characters. The ANSI emulator interprets exactly those
+// bytes; with the local display off only the cursor moves, and plain text
+// is written as it stands; a whole line then ends as the console ends one.
+void showLocally(std::string_view text, std::string_view sent, bool wholeLine) {
+  ScreenModel& screen = platformScreen();
   if (door.localDisplayOff) {
     advanceCursor(text);
   } else if (door.useLocalAnsi) {
-    ansiLocalString(text);
+    // A whole line's end is among the bytes.
+    ansiLocalString(sent);
+    return;
   } else {
-    platformScreen().write(text);
+    screen.write(text);
   }
+  if (wholeLine) screen.lineEnd();
 }
+
+void showLocally(std::string_view text) { showLocally(text, text, false); }
 }  // namespace
 
 bool doorCarrierPresent() { return comCarrier() && !platformCallerGone(door.comPort); }
@@ -71,19 +82,13 @@ void doorCarrierLost() {
 
 void doorWriteChar(uint8_t ch) {
   if (!door.localMode) comSendChar(ch);
-  if (door.localDisplayOff) {
-    advanceCursor(std::string_view(reinterpret_cast<const char*>(&ch), 1));
-  } else if (door.useLocalAnsi) {
-    ansiLocalChar(ch);
-  } else {
-    platformScreen().writeChar(ch);
-  }
+  showLocally(std::string_view(reinterpret_cast<const char*>(&ch), 1));
 }
 
 void doorWrite(std::string_view text) {
   const std::string_view shown = cut(text);
   if (!door.localMode) doorSendRemote(shown);
-  localText(shown);
+  showLocally(shown);
 }
 
 void doorWriteLn(std::string_view text) {
@@ -92,15 +97,7 @@ void doorWriteLn(std::string_view text) {
   withEnd += "\r\n";
   withEnd.resize(std::min(withEnd.size(), maxText));
   if (!door.localMode) doorSendRemote(withEnd);
-  if (door.localDisplayOff) {
-    advanceCursor(copy);
-    platformScreen().lineEnd();
-  } else if (door.useLocalAnsi) {
-    ansiLocalString(withEnd);
-  } else {
-    platformScreen().write(copy);
-    platformScreen().lineEnd();
-  }
+  showLocally(copy, withEnd, true);
 }
 
 void doorClearScreen() {

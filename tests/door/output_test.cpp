@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/ansi_emulator.h"
 #include "support/remote_fixture.h"
 
 namespace {
@@ -95,4 +96,48 @@ TEST_F(LocalOutputTest, DisplayOffFollowsLineControlsForTheChat) {
   doorWrite("xyz\b\b");
   EXPECT_EQ(platformScreen().whereX(), 2);
   EXPECT_EQ(row(21), std::string(80, ' '));  // still nothing drawn
+}
+
+// The sysop's screen shows what the caller is sent in one of three ways:
+// not at all (the cursor still moves), through the ANSI emulator, or as
+// plain characters. Every way of writing takes the same choice, and a whole
+// line ends on the next row in each.
+TEST_F(LocalOutputTest, EachWayOfWritingShowsTheTextAsTheLocalModeDoes) {
+  const std::string text = "\x1b[1mA\tB";
+  struct Mode {
+    const char* name;
+    uint8_t displayOff;
+    bool ansi;
+    std::string shown;  // row 1 afterwards
+    int xAfterText;
+  };
+  const Mode modes[] = {
+      {"display off", 1, false, std::string(80, ' '), 8},
+      {"ANSI emulator", 0, true, "A      B" + std::string(72, ' '), 9},
+      {"plain text", 0, false, text + std::string(73, ' '), 8},
+  };
+  struct Way {
+    const char* name;
+    void (*write)(const std::string&);
+    bool wholeLine;
+  };
+  const Way ways[] = {
+      {"doorWrite", [](const std::string& t) { doorWrite(t); }, false},
+      {"doorWriteChar", [](const std::string& t) { for (char c : t) doorWriteChar(static_cast<uint8_t>(c)); }, false},
+      {"doorWriteLn", [](const std::string& t) { doorWriteLn(t); }, true},
+  };
+  for (const Mode& m : modes) {
+    for (const Way& w : ways) {
+      SCOPED_TRACE(std::string(m.name) + ", " + w.name);
+      platformScreen().clearWindow();
+      platformScreen().gotoXY(1, 1);
+      ansiLocalReset();
+      door.localDisplayOff = m.displayOff;
+      door.useLocalAnsi = m.ansi;
+      w.write(text);
+      EXPECT_EQ(row(1), m.shown);
+      EXPECT_EQ(platformScreen().whereX(), w.wholeLine ? 1 : m.xAfterText);
+      EXPECT_EQ(platformScreen().whereY(), w.wholeLine ? 2 : 1);
+    }
+  }
 }
