@@ -23,6 +23,7 @@
 #include "platform/lines/line.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/terminal/screen.h"
+#include "support/remote_line.h"
 
 namespace {
 
@@ -64,24 +65,13 @@ struct RemoteSession {
     doorResetSession();
     platformScreen().reset();
     platformScreen().setWindow(1, 1, 80, 24);
-    platformResetPcHardware();
-    platformSetSerialLine(1, &line);
+    connectCallerOnCom1(line, 115200);
     for (uint8_t port = 2; port <= 4; ++port) platformSetSerialLine(port, &unused[port - 2]);
-    uartInit();
-    comInit();
-    comGetDefaultPorts(door.portBase, door.portIrq);
-    comSetPorts(door.portBase, door.portIrq);
-    comSelectUart();
-    door.comPort = 1;
-    comOpen(1);
-    comSetRate(115200);
-    door.portOpen = true;
-    door.localMode = false;
     door.screenRows = 25;
   }
   ~RemoteSession() {
-    comClose(1);
-    for (uint8_t port = 1; port <= 4; ++port) platformSetSerialLine(port, nullptr);
+    disconnectCallerOnCom1();
+    for (uint8_t port = 2; port <= 4; ++port) platformSetSerialLine(port, nullptr);
   }
 };
 

@@ -154,6 +154,19 @@ void doorInputLine(std::string& line) {
   doorWriteLn();
 }
 
+void doorPortOpen(int32_t rate) {
+  // A preset FOSSIL port was opened before the door and is left open after.
+  fossilPreset = door.fossilPreset;
+  if (door.useFossil) {
+    comSelectFossil();
+  } else {
+    comSelectUart();
+  }
+  comOpen(door.comPort);
+  comSetRate(rate);
+  door.portOpen = true;
+}
+
 void doorPortShutdown() {
   if (door.portOpen) comDrainOutput();
   if (!door.fossilPreset) comClose(door.comPort);

@@ -15,4 +15,8 @@ void doorGetTextKey(uint8_t& key);
 bool doorIsLatinLetter(uint8_t key);
 void doorInputLine(std::string& line);
 void doorTakeStacked(std::string& command);
+// Opens the caller's port (door.comPort) at the given rate, through the
+// FOSSIL driver or the built-in UART driver as the session asks; the port
+// then counts as open. The ports' addresses must be set first.
+void doorPortOpen(int32_t rate);
 void doorPortShutdown();

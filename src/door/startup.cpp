@@ -157,15 +157,7 @@ void startDoor(std::string_view ctlFileName) {
   if (!door.localMode) {
     platformTerminalGiveUpTo(platformLineDescriptor(door.comPort));
     platformSetLineUtf8(door.comPort, door.callerCharset == callerCharsetUtf8);
-    fossilPreset = door.fossilPreset;
-    if (door.useFossil) {
-      comSelectFossil();
-    } else {
-      comSelectUart();
-    }
-    comOpen(door.comPort);
-    comSetRate(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
-    door.portOpen = true;
+    doorPortOpen(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
   }
   if (door.useFossil && !comOpenOk && !door.localMode) {
     conStdWriteLn();
