@@ -28,7 +28,7 @@ void readChainTxt(uint8_t, DropFields& f) {
   f.securityLevel = static_cast<uint16_t>(textToNumber(in.line(11)));
 
   const bool ansi = in.line(14) != "0";
-  f.graphicsMode = ansi ? 3 : 1;
+  f.graphicsMode = ansi ? graphicsAnsi : graphicsPlain;
   f.userColorFlag = ansi ? 1 : 0;
   f.localMode = in.line(15) == "0";
   f.minutesLeft = chainMinutes(in.line(16));

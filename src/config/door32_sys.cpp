@@ -32,7 +32,7 @@ std::string lineSettingFor(int32_t commType, int32_t handle, std::string& error)
 }
 
 // Emulation codes: 0 ASCII, 1 ANSI, 2 AVATAR (shown as ANSI), 3 RIP.
-constexpr uint8_t graphicsByEmulation[] = {1, 3, 3, 5};
+constexpr uint8_t graphicsByEmulation[] = {graphicsPlain, graphicsAnsi, graphicsAnsi, graphicsRip};
 constexpr uint8_t door32Port = 1;
 }  // namespace
 
@@ -48,7 +48,7 @@ void readDoor32Sys(uint8_t, DropFields& f) {
   f.securityLevel = static_cast<uint16_t>(textToNumber(in.line(8)));
   f.minutesLeft = static_cast<int16_t>(textToNumber(in.line(9)));
   const int32_t emulation = textToNumber(in.line(10));
-  f.graphicsMode = emulation >= 0 && emulation < 4 ? graphicsByEmulation[emulation] : 3;
+  f.graphicsMode = emulation >= 0 && emulation < 4 ? graphicsByEmulation[emulation] : graphicsAnsi;
   f.nodeNumber = static_cast<uint8_t>(textToNumber(in.line(11)));
   in.close();
 

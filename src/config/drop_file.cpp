@@ -46,7 +46,7 @@ void readDropFile(uint8_t bbsType, DropFields& f) {
   f.userFirstName = upperString(f.userFirstName);
   f.userLastName = upperString(f.userLastName);
   if (f.nodeNumber == 0) f.nodeNumber = 1;
-  f.userColorFlag = f.graphicsMode >= 3 ? 1 : 0;
+  f.userColorFlag = f.graphicsMode >= graphicsAnsi ? 1 : 0;
   // A negative time is left alone; only a positive one above the door's
   // limit is cut.
   if (static_cast<int32_t>(f.minutesLeft) > static_cast<int32_t>(f.maxTime)) {
@@ -165,7 +165,7 @@ void readDoorSys(uint8_t, DropFields& f) {
   f.securityLevel = static_cast<uint16_t>(textToNumber(in.line(15)));
   f.minutesLeft = static_cast<int16_t>(textToNumber(in.line(19)));
 
-  static constexpr TextValue graphics[] = {{"GR", 3}, {"RIP", 5}};
-  f.graphicsMode = lookupText(graphics, in.line(20), 1);
+  static constexpr TextValue graphics[] = {{"GR", graphicsAnsi}, {"RIP", graphicsRip}};
+  f.graphicsMode = lookupText(graphics, in.line(20), graphicsPlain);
   in.close();
 }

@@ -7,6 +7,15 @@
 
 #include "platform/text/bounded_text.h"
 
+// The caller's terminal as the drop file tells it (the session's
+// graphicsMode). Most drop files give plain text, ANSI colour or RIP; the
+// other two come from a few, and the screen files have a variant for each.
+constexpr uint8_t graphicsPlain = 1;      // plain text
+constexpr uint8_t graphicsAscii = 2;      // graphics characters without colour (".ASC" screens)
+constexpr uint8_t graphicsAnsi = 3;       // ANSI colour
+constexpr uint8_t graphicsAnsiMusic = 4;  // ANSI colour and music (".MUS" screens)
+constexpr uint8_t graphicsRip = 5;        // RIP graphics
+
 struct DropFields {
   Text<30>& userFirstName;
   Text<30>& userLastName;

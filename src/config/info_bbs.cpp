@@ -6,7 +6,7 @@ namespace {
 constexpr std::size_t infoNameLength = 25;
 
 void setColour(DropFields& f, bool colour) {
-  f.graphicsMode = colour ? 3 : 1;
+  f.graphicsMode = colour ? graphicsAnsi : graphicsPlain;
   f.userColorFlag = colour ? 1 : 0;
 }
 }  // namespace

@@ -56,7 +56,7 @@ void localLogon(uint8_t, DropFields& f) {
     }
   }
 
-  f.graphicsMode = 3;
+  f.graphicsMode = graphicsAnsi;
   f.minutesLeft = logonMinutes;
   f.securityLevel = 255;
 }

@@ -14,7 +14,7 @@ void readSfdoorsDat(uint8_t, DropFields& f) {
   f.comPort = static_cast<uint8_t>(textToNumber(in.line(6)));
   f.localMode = f.comPort == 0;
   f.minutesLeft = static_cast<int16_t>(textToNumber(in.line(7)));
-  f.graphicsMode = upperString(in.line(10)) == "TRUE" ? 3 : 1;
+  f.graphicsMode = upperString(in.line(10)) == "TRUE" ? graphicsAnsi : graphicsPlain;
   f.securityLevel = static_cast<uint16_t>(textToNumber(in.line(11)));
   in.close();
 }
@@ -36,9 +36,9 @@ void readJumperDat(uint8_t, DropFields& f) {
   // Graphics without ANSI is the one case of mode 2; ANSI wins over it.
   const bool graphics = in.line(15) == "TRUE";
   const std::string ansi = in.line(16);
-  f.graphicsMode = 1;
-  if (graphics && ansi == "FALSE") f.graphicsMode = 2;
-  if (ansi == "TRUE") f.graphicsMode = 3;
+  f.graphicsMode = graphicsPlain;
+  if (graphics && ansi == "FALSE") f.graphicsMode = graphicsAscii;
+  if (ansi == "TRUE") f.graphicsMode = graphicsAnsi;
   in.close();
 }
 
@@ -51,7 +51,7 @@ void readTribbsSys(uint8_t, DropFields& f) {
   const SplitName name = splitName(upperString(in.line(2)), NameSeparators::space);
   f.userFirstName = name.first;
   f.userLastName = name.last;
-  f.graphicsMode = in.line(6) == "Y" ? 3 : 1;
+  f.graphicsMode = in.line(6) == "Y" ? graphicsAnsi : graphicsPlain;
   f.minutesLeft = static_cast<int16_t>(textToNumber(in.line(7)));
   f.nodeNumber = static_cast<uint8_t>(textToNumber(in.line(11)));
   f.comPort = static_cast<uint8_t>(textToNumber(in.line(12)));

@@ -125,7 +125,7 @@ void readPcboard12(uint8_t, DropFields& f) {
   }
   if (first == 'L') f.localMode = true;
 
-  f.graphicsMode = record[pcb12Graphics] == '0' ? 1 : 3;
+  f.graphicsMode = record[pcb12Graphics] == '0' ? graphicsPlain : graphicsAnsi;
   f.minutesLeft = pcb12MinutesLeft(mbfAt(record, pcb12Time1), mbfAt(record, pcb12Time2), mbfAt(record, pcb12Time3));
 }
 

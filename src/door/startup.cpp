@@ -166,8 +166,8 @@ void startDoor(std::string_view ctlFileName) {
     platformSysopReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
     platformDelay(1500);
   }
-  if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = 5;
-  if (door.graphicsMode != 5 && doorDetectRip()) door.graphicsMode = 5;
+  if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = graphicsRip;
+  if (door.graphicsMode != graphicsRip && doorDetectRip()) door.graphicsMode = graphicsRip;
   // Asked only after the RIP check's answer has been read, so that the
   // report cannot stand in front of it.
   if (door.callerCharset == callerCharsetAuto) {
@@ -176,7 +176,7 @@ void startDoor(std::string_view ctlFileName) {
   }
   door.currentFore = door.defaultFore;
   door.currentBack = door.defaultBack;
-  if (door.graphicsMode == 3) {
+  if (door.graphicsMode == graphicsAnsi) {
     doorSetFore(door.statusFore);
     doorSetBack(door.statusBack);
   }

@@ -2,14 +2,16 @@
 
 #include <array>
 
+#include "config/drop_file.h"
 #include "door/color.h"
 #include "door/output.h"
 #include "door/session.h"
 #include "platform/files/dos_file.h"
 
 namespace {
-// File variants by graphics mode.
-constexpr std::array<const char*, 6> extensions = {"", "", ".ASC", ".ANS", ".MUS", ".ANS"};
+// File variants by graphics mode (0 to graphicsRip): a mode falls back to
+// the variants of the modes below it.
+constexpr std::array<const char*, graphicsRip + 1> extensions = {"", "", ".ASC", ".ANS", ".MUS", ".ANS"};
 }  // namespace
 
 bool fileExists(std::string_view name) {
@@ -22,7 +24,7 @@ bool fileExists(std::string_view name) {
 std::string screenFileChoice(std::string_view fileName, int graphicsMode) {
   if (fileName.find('.') != std::string_view::npos) return std::string(fileName);
   // Modes above the table's end try its entries from the last one down.
-  const int top = graphicsMode > 5 ? 5 : graphicsMode;
+  const int top = graphicsMode > graphicsRip ? graphicsRip : graphicsMode;
   for (int m = top; m >= 0; --m) {
     const std::string candidate = std::string(fileName) + extensions[m];
     if (fileExists(candidate)) return candidate;
