@@ -14,6 +14,9 @@
 #include "platform/bios/registers.h"
 
 namespace {
+// How long a terminal that speaks RIP is given to start its answer to the
+// query before the door reads what came.
+constexpr uint32_t ripAnswerStartMs = 222;
 constexpr std::array<const char*, 7> multitaskerMessages = {
     "No Multiplexer Detected", "DESQview Detected",          "Windows 3.xx Detected", "OS/2 Detected",
     "Win/NT Detected",         "Dos 5.0 with Network Detected", "Dos 5.0+ Detected",
@@ -90,7 +93,7 @@ bool doorDetectRip() {
   conStdWriteLn();
   conStdWriteLn("Checking for RIP");
   doorSendRemote("\x1b[!");
-  platformDelay(222);
+  platformDelay(ripAnswerStartMs);
   std::string reply;
   uint16_t polls = 0;
   uint16_t bytes = 0;

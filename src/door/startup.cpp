@@ -25,6 +25,9 @@
 
 namespace {
 ExitProcedure previousExitProc = nullptr;
+// How long the start-up screen holds the FOSSIL driver's failure for the
+// sysop to read before the door goes on.
+constexpr uint32_t fossilFailureShownMs = 1500;
 
 std::string upper30(std::string_view s) { return upperString(s); }
 
@@ -164,7 +167,7 @@ void startDoor(std::string_view ctlFileName) {
     conStdWriteLn("Fossil was not initialized properly! You should change to INTERNAL");
     conStdWriteLn("communications routines.");
     platformSysopReport("Fossil was not initialized properly! You should change to INTERNAL communications routines.");
-    platformDelay(1500);
+    platformDelay(fossilFailureShownMs);
   }
   if (door.localRipRequest == 4 && door.localMode) door.graphicsMode = graphicsRip;
   if (door.graphicsMode != graphicsRip && doorDetectRip()) door.graphicsMode = graphicsRip;

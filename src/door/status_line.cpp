@@ -14,6 +14,9 @@
 #include "platform/terminal/screen.h"
 
 namespace {
+// How long the sysop's farewell stays in view before the caller is sent
+// back to the BBS.
+constexpr uint32_t ejectNoticeShownMs = 500;
 constexpr int timeColumn = 74;
 
 std::string helpLine() {
@@ -141,6 +144,6 @@ void doorEject() {
   doorSetColor(15, 0);
   doorWrite("The SYSOP has terminated the game and is returning you to the BBS!");
   doorTimeSlice();
-  platformDelay(500);
+  platformDelay(ejectNoticeShownMs);
   doorTimeSlice();
 }

@@ -1,5 +1,6 @@
 #include "wall/run_wall.h"
 
+#include <cstdint>
 #include <string>
 
 #include "door/color.h"
@@ -18,6 +19,11 @@ namespace {
 constexpr const char* screenFile = "ansi.dat";
 constexpr std::size_t maxWallText = 64;
 constexpr int maxSaves = 3;
+// How long the caller's answer (the key echoed at the prompt) stays in
+// view before the screen moves on.
+constexpr uint32_t answerShownMs = 444;
+// How long "Now returning to ..." stands alone before the last prompt.
+constexpr uint32_t returningShownMs = 1200;
 
 void showWallLines() {
   doorGotoXY(1, 8);
@@ -40,7 +46,7 @@ uint8_t keyOneOf(std::string_view accepted, uint16_t column, uint16_t row, int f
 
 void answerIn(std::string_view coded) {
   writeCoded(coded);
-  platformDelay(444);
+  platformDelay(answerShownMs);
 }
 
 // One edit attempt; true when it ended with a save or an abort.
@@ -64,16 +70,16 @@ bool editAttempt(int& saveCount) {
     case 'S': case 's':
       ++saveCount;
       doorWrite("S");
-      platformDelay(444);
+      platformDelay(answerShownMs);
       saveWallLine(door.userFirstName, door.userLastName, colorChar, wallText, typedLine, doorWatch);
       return true;
     case 'A': case 'a':
       doorWrite("A");
-      platformDelay(444);
+      platformDelay(answerShownMs);
       return true;
     default:
       doorWrite("R");
-      platformDelay(444);
+      platformDelay(answerShownMs);
       return false;
   }
 }
@@ -116,7 +122,7 @@ void showExitScreen() {
   doorWriteLn();
   doorWriteLn();
   writeCodedLine("`@N`4ow `@R`4eturning `@T`4o `%" + door.bbsName.str() + "`1.`2.`3.`4.`5.`6.");
-  platformDelay(1200);
+  platformDelay(returningShownMs);
   doorWriteLn();
   doorWriteLn();
   writeCoded("`1P`2r`3e`4s`5s `6A `7K`8e`9y `0T`!o `@C`#o`$n`%t`1i`2n`3u`4e");
