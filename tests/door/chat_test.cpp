@@ -12,6 +12,7 @@
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "door/environment.h"
 #include "door/input.h"
 #include "door/sysop_keys.h"
 #include "platform/host/idle.h"
@@ -81,7 +82,7 @@ class ChatTest : public DoorTest {
     DoorTest::SetUp();
     guardProgramEnd();
     installPcServices();
-    door.multitasker = 6;
+    door.multitasker = multitaskerDos5;
     door.statusLineOn = 0;
     door.minutesLeft = 60;
     door.startHour = 12;

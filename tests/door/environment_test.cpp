@@ -87,29 +87,30 @@ std::string countsText(const TimeSliceCounts& c) {
 // slice the key wait then gives. Start-up runs for real, on a local log-on.
 TEST_F(EnvironmentTest, EachEnvironmentIsDetectedReportedAndGivenItsTimeSlice) {
   const std::vector<MultitaskerCase> cases = {
-      {"DESQview", platformDesqview(), "", 1, 1, "DESQview Detected", {desqviewTest}, desqviewSlice},
-      {"Windows 3.x", platformWindows3Enhanced(), "", 2, 2, "Windows 3.xx Detected", {desqviewTest, windowsTest},
-       multiplexSlice},
-      {"OS/2 1.x", platformOs2(10), "", 3, 3, "OS/2 Detected", {desqviewTest, windowsTest, dosVersion},
-       multiplexSlice},
-      {"OS/2 2.x", platformOs2(20), "", 3, 3, "OS/2 Detected", {desqviewTest, windowsTest, dosVersion},
-       multiplexSlice},
-      {"Windows NT (true version 5.50)", platformWindowsNt(), "", 4, 4, "Win/NT Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, multiplexSlice},
-      {"DOS 5 with the network switch", platformDos5Network(), "/W", 5, 5, "Dos 5.0 with Network Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, multiplexSlice},
-      {"DOS 5 without the switch", platformDos5Network(), "", 5, 6, "Dos 5.0+ Detected",
+      {"DESQview", platformDesqview(), "", multitaskerDesqview, multitaskerDesqview, "DESQview Detected",
+       {desqviewTest}, desqviewSlice},
+      {"Windows 3.x", platformWindows3Enhanced(), "", multitaskerWindows, multitaskerWindows,
+       "Windows 3.xx Detected", {desqviewTest, windowsTest}, multiplexSlice},
+      {"OS/2 1.x", platformOs2(10), "", multitaskerOs2, multitaskerOs2, "OS/2 Detected",
+       {desqviewTest, windowsTest, dosVersion}, multiplexSlice},
+      {"OS/2 2.x", platformOs2(20), "", multitaskerOs2, multitaskerOs2, "OS/2 Detected",
+       {desqviewTest, windowsTest, dosVersion}, multiplexSlice},
+      {"Windows NT (true version 5.50)", platformWindowsNt(), "", multitaskerWindowsNt, multitaskerWindowsNt,
+       "Win/NT Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, multiplexSlice},
+      {"DOS 5 with the network switch", platformDos5Network(), "/W", multitaskerDosNetwork, multitaskerDosNetwork,
+       "Dos 5.0 with Network Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, multiplexSlice},
+      {"DOS 5 without the switch", platformDos5Network(), "", multitaskerDosNetwork, multitaskerDos5,
+       "Dos 5.0+ Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
+      {"plain DOS 5", platformPlainDos5(), "", multitaskerDosNetwork, multitaskerDos5, "Dos 5.0+ Detected",
        {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
-      {"plain DOS 5", platformPlainDos5(), "", 5, 6, "Dos 5.0+ Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
-      {"DOS 4", platformDos4(), "", 0, 0, "No Multiplexer Detected", {desqviewTest, windowsTest, dosVersion},
-       dosIdleSlice},
-      {"1600h answering 01h is no Windows", windowsAnswering(0x01), "", 5, 6, "Dos 5.0+ Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
-      {"1600h answering 80h is no Windows", windowsAnswering(0x80), "", 5, 6, "Dos 5.0+ Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
-      {"1600h answering FFh is no Windows", windowsAnswering(0xFF), "", 5, 6, "Dos 5.0+ Detected",
-       {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
+      {"DOS 4", platformDos4(), "", multitaskerNone, multitaskerNone, "No Multiplexer Detected",
+       {desqviewTest, windowsTest, dosVersion}, dosIdleSlice},
+      {"1600h answering 01h is no Windows", windowsAnswering(0x01), "", multitaskerDosNetwork, multitaskerDos5,
+       "Dos 5.0+ Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
+      {"1600h answering 80h is no Windows", windowsAnswering(0x80), "", multitaskerDosNetwork, multitaskerDos5,
+       "Dos 5.0+ Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
+      {"1600h answering FFh is no Windows", windowsAnswering(0xFF), "", multitaskerDosNetwork, multitaskerDos5,
+       "Dos 5.0+ Detected", {desqviewTest, windowsTest, dosVersion, trueVersion}, dosIdleSlice},
   };
   dir.write("Scrawlmk.ctl", dosLines({"BBSTYPE LOCAL"}));
   for (const MultitaskerCase& c : cases) {
@@ -147,7 +148,7 @@ TEST_F(EnvironmentTest, EachEnvironmentIsDetectedReportedAndGivenItsTimeSlice) {
 }
 
 TEST_F(EnvironmentTest, UnknownKindsAreReportedAsNoneAndIdleThroughDos) {
-  for (uint8_t kind : {uint8_t{0}, uint8_t{7}, uint8_t{200}}) {
+  for (uint8_t kind : {uint8_t{multitaskerNone}, uint8_t{7}, uint8_t{200}}) {
     platformScreen().reset();
     platformSetMultitaskerEnvironment(platformPlainDos5());
     door.multitasker = kind;

@@ -10,6 +10,7 @@
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "door/environment.h"
 #include "door/input.h"
 #include "door/session.h"
 #include "platform/host/idle.h"
@@ -53,7 +54,7 @@ class KeyWaitFlushTest : public DoorTest {
     DoorTest::SetUp();
     platformMultitaskerInstall();
     platformSetMultitaskerEnvironment(platformPlainDos5());
-    door.multitasker = 0;  // releases through int 28h, counted as dosIdle
+    door.multitasker = multitaskerNone;  // releases through int 28h, counted as dosIdle
     connectCallerOnCom1(line);
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/video_adapter.h"
+#include "door/environment.h"
 #include "door/input.h"
 #include "door/startup.h"
 #include "platform/host/idle.h"
@@ -28,7 +29,7 @@ class StatusLineTest : public DoorTest {
     guardProgramEnd();
     installPcServices();
     platformSetVideoBiosConfig(VideoBiosConfig{});
-    door.multitasker = 6;
+    door.multitasker = multitaskerDos5;
     showStatusRow();
     door.minutesLeft = 60;
     startAt(12, 0, 0);

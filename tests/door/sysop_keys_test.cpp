@@ -10,6 +10,7 @@
 
 #include "comm/port_layer.h"
 #include "comm/uart_driver.h"
+#include "door/environment.h"
 #include "door/input.h"
 #include "door/status_line.h"
 #include "support/memory_line.h"
@@ -30,7 +31,7 @@ class SysopKeysTest : public DoorTest {
     DoorTest::SetUp();
     guardProgramEnd();
     installPcServices();
-    door.multitasker = 6;
+    door.multitasker = multitaskerDos5;
     showStatusRow();
     door.minutesLeft = 60;
     door.startHour = 12;
