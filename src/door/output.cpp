@@ -48,17 +48,17 @@ void advanceCursor(std::string_view text) {
 // bytes; with the local display off only the cursor moves, and plain text
 // is written as it stands; a whole line then ends as the console ends one.
 void showLocally(std::string_view text, std::string_view sent, bool wholeLine) {
-  ScreenModel& screen = platformScreen();
   if (door.localDisplayOff) {
     advanceCursor(text);
   } else if (door.useLocalAnsi) {
-    // A whole line's end is among the bytes.
-    ansiLocalString(sent);
+    // A whole line's end is among the bytes; byte by byte, as a screen
+    // file is shown, without a copy of the text.
+    for (char c : sent) ansiLocalChar(static_cast<uint8_t>(c));
     return;
   } else {
-    screen.write(text);
+    platformScreen().write(text);
   }
-  if (wholeLine) screen.lineEnd();
+  if (wholeLine) platformScreen().lineEnd();
 }
 
 void showLocally(std::string_view text) { showLocally(text, text, false); }
