@@ -11,6 +11,7 @@
 #   SCRAWLMARK_CRASH_RUNS=400 SCRAWLMARK_CRASH_JOBS=4 \
 #     tests/e2e/crash_safety.test.sh build/dev/scrawlmark .
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/crash_driver.py" "$bin" "$src" \
+exec "$py" "$src/tests/e2e/tools/crash_driver.py" "$bin" "$src" \
   --runs "${SCRAWLMARK_CRASH_RUNS:-40}" --jobs "${SCRAWLMARK_CRASH_JOBS:-2}"

@@ -14,6 +14,7 @@
 # Chromium comes from Debian's package, installed here when it is missing
 # and this runs as root; without it the test is skipped (exit code 77).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"; mkdir -p "$3"; out="$(realpath "$3")"
 here="$(cd "$(dirname "$0")" && pwd)"
 fixtures="$here/fixtures/export"
@@ -48,7 +49,7 @@ for shot in "wall 900,520" "phone 390,700 --phone"; do
     > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
   [ -s "$out/$name.png" ] || fail "chromium wrote no screenshot"
   echo "screenshot: $out/$name.png"
-  /usr/bin/python3 "$here/tools/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
+  "$py" "$here/tools/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
     { grep -v '^ok' "$out/$name-cells.txt" >&2; fail "cell colours in the $name screenshot"; }
   echo "PASS $name $size: $(grep -c '^ok' "$out/$name-cells.txt") cells in their colours ($(head -n 1 "$out/$name-cells.txt"))"
 done

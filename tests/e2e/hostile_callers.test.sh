@@ -9,5 +9,6 @@
 # SCRAWLMARK_FLOOD_KB: KiB of the flood (default 128; the door takes them at
 # the line's pace, about 11 KiB a second at 115200 bit/s).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/hostile_driver.py" "$bin" "$src" --flood-kb "${SCRAWLMARK_FLOOD_KB:-128}"
+exec "$py" "$src/tests/e2e/tools/hostile_driver.py" "$bin" "$src" --flood-kb "${SCRAWLMARK_FLOOD_KB:-128}"

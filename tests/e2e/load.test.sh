@@ -7,6 +7,7 @@
 # SCRAWLMARK_LOAD_PROCESSES (default 32) processes per round,
 # SCRAWLMARK_LOAD_ROUNDS (default 3) rounds.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/load_driver.py" "$bin" "$src" \
+exec "$py" "$src/tests/e2e/tools/load_driver.py" "$bin" "$src" \
   --processes "${SCRAWLMARK_LOAD_PROCESSES:-32}" --rounds "${SCRAWLMARK_LOAD_ROUNDS:-3}"

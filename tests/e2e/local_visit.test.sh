@@ -3,6 +3,7 @@
 # log-on, the wall, answers, typed lines with save, abort and rewrite, three
 # saves, the closing wall and the exit screen; then the files byte for byte.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"

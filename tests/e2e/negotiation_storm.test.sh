@@ -7,5 +7,6 @@
 # tests/e2e/tools/storm_driver.py. The full size, about a minute:
 #   SCRAWLMARK_STORM_MB=1024 tests/e2e/negotiation_storm.test.sh build/dev/scrawlmark .
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/storm_driver.py" "$bin" "$src" --mb "${SCRAWLMARK_STORM_MB:-16}"
+exec "$py" "$src/tests/e2e/tools/storm_driver.py" "$bin" "$src" --mb "${SCRAWLMARK_STORM_MB:-16}"

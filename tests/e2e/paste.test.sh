@@ -4,5 +4,6 @@
 # FOSSIL driver: every character is echoed in order, the Enter is taken and
 # the line is saved. See tests/e2e/tools/paste_driver.py.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-exec /usr/bin/python3 "$src/tests/e2e/tools/paste_driver.py" "$bin" "$src"
+exec "$py" "$src/tests/e2e/tools/paste_driver.py" "$bin" "$src"

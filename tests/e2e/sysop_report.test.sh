@@ -7,7 +7,8 @@
 # CHARSET AUTO.
 # tools/report_driver.py runs the cases.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-/usr/bin/python3 "$here/tools/report_driver.py" "$bin" "$src"
+"$py" "$here/tools/report_driver.py" "$bin" "$src"
 echo "PASS sysop's report"

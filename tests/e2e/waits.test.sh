@@ -8,5 +8,6 @@
 # files; a lock held for 30 s ends the save with run-time error 33. See
 # tests/e2e/tools/waits_driver.py.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/waits_driver.py" "$bin" "$src"
+exec "$py" "$src/tests/e2e/tools/waits_driver.py" "$bin" "$src"

@@ -5,8 +5,9 @@
 # after the question does (a drop file that says RIP, so that no RIP query
 # reads the line first).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-exec /usr/bin/python3 - "$bin" "$src" <<'PY'
+exec "$py" - "$bin" "$src" <<'PY'
 import os, shutil, sys, tempfile
 sys.path.insert(0, os.path.join(sys.argv[2], "tests", "e2e", "tools"))
 import door_visit

@@ -1,0 +1,9 @@
+# Shared by every end-to-end script; source it first.
+#
+# py   the Python interpreter for the helpers. The build passes it in
+#      SCRAWL_PYTHON (tests/CMakeLists.txt); this default is for running a
+#      script by hand. Exported so that helpers started from a helper use
+#      the same one.
+SCRAWL_PYTHON="${SCRAWL_PYTHON:-/usr/bin/python3}"
+export SCRAWL_PYTHON
+py="$SCRAWL_PYTHON"
