@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A caller handed to the door on an inherited socket, as today's BBS
-# software does it: tools/door32_bbs.py plays the BBS in the sysop's tmux
+# software does it: lib/door32_bbs.py plays the BBS in the sysop's tmux
 # pane. It accepts the caller's TCP connection, negotiates telnet, writes
 # DOOR32.SYS (comm type 2, the socket's descriptor) into a node directory
 # and runs the door with /P and /N and that descriptor inherited. The caller
@@ -16,7 +16,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -36,16 +36,16 @@ result() {  # $1 = key; prints the harness's value as JSON
 # --- a whole visit on the inherited socket ---------------------------------
 door32_dir
 tmux_start "scrawl-door32-$$" "$dir" \
-  "$py '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node3' --node 3" \
+  "$py '$here/lib/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node3' --node 3" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
 trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
 port="$(cat "$dir/port")"
 
-"$py" "$here/tools/remote_script.py" visit "$dir" |
-  "$py" "$here/tools/door32_script.py" socket-visit "$dir" > "$dir/visit.json"
-timeout 90 node "$here/tools/caller_ext.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
+"$py" "$here/lib/remote_script.py" visit "$dir" |
+  "$py" "$here/lib/door32_script.py" socket-visit "$dir" > "$dir/visit.json"
+timeout 90 node "$here/lib/caller_ext.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 # The sysop's status line while the caller is in the door.
@@ -86,7 +86,7 @@ echo "PASS DOOR32.SYS visit on an inherited telnet socket; the BBS keeps its cal
 while IFS='|' read -r kind message; do
   door32_dir
   tmux_start "scrawl-door32-bad-$$" "$dir" \
-    "$py '$here/tools/door32_bbs.py' bad --case $kind --dir '$dir' --node-dir '$dir/node3' --node 3" \
+    "$py '$here/lib/door32_bbs.py' bad --case $kind --dir '$dir' --node-dir '$dir/node3' --node 3" \
     "--bin '$bin' --result '$dir/bbs.json' --gate '$dir/go' --log '$dir/bbs.log'"
   trap remote_cleanup EXIT
   # The door's last words stay on the pane only without the alternate

@@ -14,7 +14,7 @@ base="$(mktemp -d /tmp/scrawl-drop-XXXXXX)"
 nodes="$base/Nodes"
 mkdir -p "$nodes"
 
-"$py" "$here/tools/make_drop_files.py" "$nodes" > "$base/types"
+"$py" "$here/lib/make_drop_files.py" "$nodes" > "$base/types"
 while read -r word nodedir first last node; do
   dir="$base/door-$word"
   mkdir -p "$dir"

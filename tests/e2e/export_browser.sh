@@ -2,7 +2,7 @@
 # The wall's web page (scrawlmark --export-wall html, from the fixture wall
 # and a control file naming the board) opened in headless Chromium: the
 # screenshot goes into the build tree and the colours of chosen cells are
-# read off it (tools/png_cells.py: full blocks in each of the 15 colours,
+# read off it (lib/png_cells.py: full blocks in each of the 15 colours,
 # colours carried from line to line, blanks on the page's black), on a
 # desktop's window and on a phone's width, where all 80 columns must fit;
 # the page the browser parsed holds every line, with what callers typed as
@@ -49,7 +49,7 @@ for shot in "wall 900,520" "phone 390,700 --phone"; do
     > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
   [ -s "$out/$name.png" ] || fail "chromium wrote no screenshot"
   echo "screenshot: $out/$name.png"
-  "$py" "$here/tools/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
+  "$py" "$here/lib/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
     { grep -v '^ok' "$out/$name-cells.txt" >&2; fail "cell colours in the $name screenshot"; }
   echo "PASS $name $size: $(grep -c '^ok' "$out/$name-cells.txt") cells in their colours ($(head -n 1 "$out/$name-cells.txt"))"
 done

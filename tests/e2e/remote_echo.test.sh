@@ -5,7 +5,7 @@
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-. "$(cd "$(dirname "$0")" && pwd)/tools/remote_lib.sh"
+. "$(cd "$(dirname "$0")" && pwd)/lib/remote_lib.sh"
 caller_install
 status=0
 for backend in fossil uart; do

@@ -9,7 +9,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 caller_install
 trap stop_pty_link EXIT
 
@@ -31,7 +31,7 @@ cases=(
 for c in "${cases[@]}"; do
   read -r kind point backend <<< "$c"
   remote_dir "$backend"
-  "$py" "$here/tools/remote_script.py" "$point" "$dir" > "$dir/drop.json"
+  "$py" "$here/lib/remote_script.py" "$point" "$dir" > "$dir/drop.json"
   port="$(free_port)"
   extra=()
   case "$kind" in

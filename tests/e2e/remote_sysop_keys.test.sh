@@ -8,7 +8,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 

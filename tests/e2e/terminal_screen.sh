@@ -9,7 +9,7 @@ set -euo pipefail
 
 src=$2
 driver=$3
-check="$src/tests/e2e/tools/terminal_check.py"
+check="$src/tests/e2e/lib/terminal_check.py"
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed"
   exit 77

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A caller whose terminal speaks UTF-8 (CHARSET UTF8 in the control file),
-# handed to the door on an inherited telnet socket by tools/door32_bbs.py in
+# handed to the door on an inherited telnet socket by lib/door32_bbs.py in
 # the sysop's tmux pane. The caller's headless terminal decodes UTF-8
-# (tools/caller_ext.mjs --charset utf8) and sends its typing in UTF-8:
+# (lib/caller_ext.mjs --charset utf8) and sends its typing in UTF-8:
 # - the wall screen shows the screen file's CP437 frames as the glyphs a
 #   CP437 terminal shows, row by row, and the whole session window equals
 #   the sysop's screen cell by cell (characters and colours);
@@ -16,7 +16,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -45,7 +45,7 @@ json.dump(screen, open(sys.argv[2], "w"))
 PY
   for _ in $(seq 1 40); do
     screen_ansi > "$dir/sysop.capture"
-    if "$py" "$here/tools/compare_sysop.py" "$1.shown" < "$dir/sysop.capture" > "$dir/compare.out"; then
+    if "$py" "$here/lib/compare_sysop.py" "$1.shown" < "$dir/sysop.capture" > "$dir/compare.out"; then
       ok=1; break
     fi
     sleep 0.1
@@ -56,15 +56,15 @@ PY
 remote_dir uart
 printf 'BBSTYPE DOOR32\r\nCHARSET UTF8\r\n' >> "$dir/Scrawlmk.ctl"
 mkdir "$dir/node2"
-"$py" "$here/tools/door32_script.py" utf8-chat "$dir" > "$dir/visit.json"
+"$py" "$here/lib/door32_script.py" utf8-chat "$dir" > "$dir/visit.json"
 
 tmux_start "scrawl-utf8-$$" "$dir" \
-  "$py '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node2' --node 2" \
+  "$py '$here/lib/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node2' --node 2" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
 trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
-timeout 90 node "$here/tools/caller_ext.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
+timeout 90 node "$here/lib/caller_ext.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 

@@ -9,7 +9,7 @@ set -euo pipefail
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 exec "$py" - "$bin" "$src" <<'PY'
 import os, shutil, sys, tempfile
-sys.path.insert(0, os.path.join(sys.argv[2], "tests", "e2e", "tools"))
+sys.path.insert(0, os.path.join(sys.argv[2], "tests", "e2e", "lib"))
 import door_visit
 from door_visit import Door
 

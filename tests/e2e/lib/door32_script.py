@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Scripted visits (JSON for caller/caller.mjs, through tools/caller_ext.mjs)
-of a caller whom a BBS handed to the door on a socket (tools/door32_bbs.py).
+"""Scripted visits (JSON for caller/caller.mjs, through lib/caller_ext.mjs)
+of a caller whom a BBS handed to the door on a socket (lib/door32_bbs.py).
 
   door32_script.py socket-visit DIR < visit.json > script.json
       Takes the whole visit of remote_script.py and makes it a DOOR32.SYS
