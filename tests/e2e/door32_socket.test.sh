@@ -45,7 +45,7 @@ port="$(cat "$dir/port")"
 
 "$py" "$here/lib/remote_script.py" visit "$dir" |
   "$py" "$here/lib/door32_script.py" socket-visit "$dir" > "$dir/visit.json"
-timeout 90 node "$here/lib/caller_ext.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
+timeout 90 node "$caller_dir/caller.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 # The sysop's status line while the caller is in the door.

@@ -2,7 +2,7 @@
 # A caller whose terminal speaks UTF-8 (CHARSET UTF8 in the control file),
 # handed to the door on an inherited telnet socket by lib/door32_bbs.py in
 # the sysop's tmux pane. The caller's headless terminal decodes UTF-8
-# (lib/caller_ext.mjs --charset utf8) and sends its typing in UTF-8:
+# (caller/caller.mjs --charset utf8) and sends its typing in UTF-8:
 # - the wall screen shows the screen file's CP437 frames as the glyphs a
 #   CP437 terminal shows, row by row, and the whole session window equals
 #   the sysop's screen cell by cell (characters and colours);
@@ -64,7 +64,7 @@ tmux_start "scrawl-utf8-$$" "$dir" \
 trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
-timeout 90 node "$here/lib/caller_ext.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
+timeout 90 node "$caller_dir/caller.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 
