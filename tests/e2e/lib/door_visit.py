@@ -9,6 +9,7 @@ DOOR.SYS and a DOOR.SYS that names COM1."""
 import array
 import bisect
 import os
+import re
 import shutil
 import signal
 import socket
@@ -32,15 +33,28 @@ RIP_QUERY = b"\x1b[!"
 NO_RIP = b"x" * 14
 
 
-def dos_lines(lines):
-    return b"".join(l.encode("latin-1") + b"\r\n" for l in lines)
+def crlf(lines):
+    """The lines as a DOS text file: each ends in CR LF. Text is taken as
+    Latin-1, so any byte can be written; bytes stay as they are."""
+    return b"".join((l.encode("latin-1") if isinstance(l, str) else l) + b"\r\n" for l in lines)
+
+
+def saved_wall_line(first, last, text):
+    """A pattern for the wall line that a save of text by this caller
+    becomes: the name field as the wall writer makes it (first name, last
+    initial, padded to 15), one colour code, and the text as far as a wall
+    line holds it (64 bytes). Names and text are str or bytes."""
+    as_bytes = lambda v: v.encode("cp437") if isinstance(v, str) else v
+    field = as_bytes(first) + b" " + as_bytes(last)[:1] + b". :"
+    return re.compile(re.escape(b"`%" + field.ljust(15)) + rb"`[1-9!@#$%0]" +
+                      re.escape(as_bytes(text)[:64]) + rb"\Z", re.S)
 
 
 def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status="ON"):
     os.makedirs(path, exist_ok=True)
     shutil.copy(os.path.join(src, "demo", "ansi.dat"), path)
     with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
-        f.write(dos_lines(["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]))
+        f.write(crlf(["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]))
     door_sys = [""] * 20
     door_sys[0] = "COM1:"
     door_sys[4] = "38400"
@@ -49,11 +63,11 @@ def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status
     door_sys[18] = "60"
     door_sys[19] = "GR"
     with open(os.path.join(path, "DOOR.SYS"), "wb") as f:
-        f.write(dos_lines(door_sys))
+        f.write(crlf(door_sys))
     if wall_lines is None:
         wall_lines = ["`7seed line %d" % i for i in range(1, 14)]
     with open(os.path.join(path, "scrawlmk.dat"), "wb") as f:
-        f.write(dos_lines(wall_lines))
+        f.write(crlf(wall_lines))
     open(os.path.join(path, "scrawlmk.log"), "wb").close()
 
 

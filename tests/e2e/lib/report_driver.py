@@ -20,6 +20,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_visit import crlf  # noqa: E402
+
 BIN, SRC = sys.argv[1], sys.argv[2]
 failures = []
 # Where the door's screens put the cursor for the caller's answer.
@@ -41,7 +44,7 @@ def door_dir(ctl_lines, drop=None):
         shutil.copy(os.path.join(SRC, "demo", name), d)
     if ctl_lines is not None:
         with open(os.path.join(d, "Scrawlmk.ctl"), "wb") as f:
-            f.write(b"".join(l + b"\r\n" for l in ctl_lines))
+            f.write(crlf(ctl_lines))
     for name, data in (drop or {}).items():
         with open(os.path.join(d, name), "wb") as f:
             f.write(data)

@@ -60,7 +60,7 @@ def big_screen_file(path):
 
 def control_file(path, *extra):
     with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
-        f.write(door_visit.dos_lines(list(extra)))
+        f.write(door_visit.crlf(list(extra)))
 
 
 class Run:
@@ -278,7 +278,7 @@ def write_door_sys(d, minutes, port="COM1:"):
     lines[18] = minutes
     lines[19] = "GR"
     with open(os.path.join(d, "DOOR.SYS"), "wb") as f:
-        f.write(door_visit.dos_lines(lines))
+        f.write(door_visit.crlf(lines))
 
 
 def local_logon(binary, d, ender):
