@@ -9,8 +9,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 
 dir="$(mktemp -d /tmp/scrawl-e2e-XXXXXX)"
-cp -r "$src/demo/." "$dir/"
-rm -rf "$dir/tools"
+demo_copy "$dir"
 cp "$dir/scrawlmk.dat" "$dir/wall.before"
 
 strip_codes() { sed -e 's/`.//g' -e 's/ *$//'; }

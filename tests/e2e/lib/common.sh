@@ -7,3 +7,12 @@
 SCRAWL_PYTHON="${SCRAWL_PYTHON:-/usr/bin/python3}"
 export SCRAWL_PYTHON
 py="$SCRAWL_PYTHON"
+
+# demo_copy DIR  makes DIR a door directory: a copy of demo/ in the source
+#                tree ($src) without the demo's tools. Python drivers make
+#                theirs with door_visit.make_door_dir.
+demo_copy() {
+  mkdir -p "$1"
+  cp -r "$src/demo/." "$1/"
+  rm -rf "$1/tools"
+}

@@ -19,6 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_visit  # noqa: E402
 from door_visit import crlf, saved_wall_line  # noqa: E402
 
 CODES = "1234567890!@#$%"
@@ -42,15 +43,8 @@ def control_file(path, backend):
 
 
 def door_sys(path, name):
-    lines = [b""] * 20
-    lines[0] = b"COM1:"
-    lines[4] = b"38400"
-    lines[9] = name.encode("cp437")
-    lines[14] = b"10"
-    lines[18] = b"30"
-    lines[19] = b"GR"
     with open(path, "wb") as f:
-        f.write(crlf(lines))
+        f.write(door_visit.door_sys(name.encode("cp437"), minutes="30", security="10"))
 
 
 def wall_line(first, last_initial, code, text):

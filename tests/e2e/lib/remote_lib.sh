@@ -53,8 +53,7 @@ free_port() {
 
 remote_dir() {  # $1 = uart | fossil
   dir="$(mktemp -d /tmp/scrawl-remote-XXXXXX)"
-  cp -r "$src/demo/." "$dir/"
-  rm -rf "$dir/tools"
+  demo_copy "$dir"
   "$py" "$here_remote/remote_fixture.py" "$dir" "$1" "$caller_name" || rfail "fixture"
   cp "$dir/scrawlmk.dat" "$dir/wall.before"
   cp "$dir/scrawlmk.log" "$dir/log.before"
