@@ -11,8 +11,9 @@
 #
 #   export_browser.sh SCRAWLMARK SOURCE_DIR OUTPUT_DIR
 #
-# Chromium comes from Debian's package, installed here when it is missing
-# and this runs as root; without it the test is skipped (exit code 77).
+# Chromium comes from Debian's package, installed here (through
+# scripts/deps.sh) when it is missing and this runs as root; without it the
+# test is skipped (exit code 77).
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"; mkdir -p "$3"; out="$(realpath "$3")"
@@ -20,17 +21,19 @@ here="$(cd "$(dirname "$0")" && pwd)"
 fixtures="$here/fixtures/export"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+. "$src/scripts/deps.sh"
+# A chromium on the PATH counts, whichever package brought it.
 packages=()
 command -v chromium >/dev/null || packages+=(chromium)
-dpkg-query -W -f='${Status}' fonts-dejavu-core 2>/dev/null | grep -q 'install ok installed' || packages+=(fonts-dejavu-core)
+mapfile -t -O ${#packages[@]} packages < <(scrawl_missing_packages fonts-dejavu-core)
 if [ ${#packages[@]} -gt 0 ]; then
+  # Only as root: a test run never stops at a password prompt.
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: ${packages[*]} missing and not root to install them"
     exit 77
   fi
   echo "Installing ${packages[*]}"
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"; } >&2 ||
-    { echo "SKIP: ${packages[*]} could not be installed"; exit 77; }
+  scrawl_apt_install "${packages[@]}" >&2 || { echo "SKIP: ${packages[*]} could not be installed"; exit 77; }
 fi
 
 dir="$(mktemp -d /tmp/scrawl-browser-XXXXXX)"
