@@ -41,21 +41,56 @@ void applyCharsetSetting() {
 }  // namespace
 
 ControlFields doorControlFields() {
-  return ControlFields{door.bbsType,     door.sysopFirstName, door.sysopLastName, door.bbsName,
-                       door.pauseCode,   door.statusLineOn,   door.useFossil,     door.fossilPreset,
-                       door.lockedBaud,  door.portBase,       door.portIrq,       door.statusFore,
-                       door.statusBack,  door.maxTime,        door.colorMonitor,  door.color1Flag,
-                       door.comPort,     door.nodeNumber,     door.dosNetworkMode, door.localDisplayOff,
-                       door.dropFilePath, door.localRipRequest, door.callerCharset,
-                       door.inactivityMinutes, door.exports, door.keepLetters};
+  // By name: two fields of one type bound the wrong way round would still
+  // compile by position.
+  return ControlFields{
+      .bbsType = door.bbsType,
+      .sysopFirstName = door.sysopFirstName,
+      .sysopLastName = door.sysopLastName,
+      .bbsName = door.bbsName,
+      .pauseCode = door.pauseCode,
+      .statusLineOn = door.statusLineOn,
+      .useFossil = door.useFossil,
+      .fossilPreset = door.fossilPreset,
+      .lockedBaud = door.lockedBaud,
+      .portBase = door.portBase,
+      .portIrq = door.portIrq,
+      .statusFore = door.statusFore,
+      .statusBack = door.statusBack,
+      .maxTime = door.maxTime,
+      .colorMonitor = door.colorMonitor,
+      .color1Flag = door.color1Flag,
+      .comPort = door.comPort,
+      .nodeNumber = door.nodeNumber,
+      .dosNetworkMode = door.dosNetworkMode,
+      .localDisplayOff = door.localDisplayOff,
+      .dropFilePath = door.dropFilePath,
+      .localRipRequest = door.localRipRequest,
+      .callerCharset = door.callerCharset,
+      .inactivityMinutes = door.inactivityMinutes,
+      .exports = door.exports,
+      .keepLetters = door.keepLetters};
 }
 
 DropFields doorDropFields() {
-  return DropFields{door.userFirstName, door.userLastName,  door.securityLevel,  door.minutesLeft,
-                    door.comPort,       door.baudRate,      door.nodeNumber,     door.localMode,
-                    door.graphicsMode,  door.color1Flag,    door.userColorFlag,  door.bbsName,
-                    door.sysopFirstName, door.sysopLastName, door.maxTime,       door.dropFilePath,
-                    door.lockedBaud};
+  return DropFields{
+      .userFirstName = door.userFirstName,
+      .userLastName = door.userLastName,
+      .securityLevel = door.securityLevel,
+      .minutesLeft = door.minutesLeft,
+      .comPort = door.comPort,
+      .baudRate = door.baudRate,
+      .nodeNumber = door.nodeNumber,
+      .localMode = door.localMode,
+      .graphicsMode = door.graphicsMode,
+      .color1Flag = door.color1Flag,
+      .userColorFlag = door.userColorFlag,
+      .bbsName = door.bbsName,
+      .sysopFirstName = door.sysopFirstName,
+      .sysopLastName = door.sysopLastName,
+      .maxTime = door.maxTime,
+      .dropFilePath = door.dropFilePath,
+      .lockedBaud = door.lockedBaud};
 }
 
 uint16_t doorVideoMode() {

@@ -41,10 +41,24 @@ struct DropStore {
 
   // Made on demand, so that a store can be copied.
   DropFields fields() {
-    return DropFields{userFirstName, userLastName, securityLevel, minutesLeft,   comPort,
-                      baudRate,      nodeNumber,   localMode,     graphicsMode,  color1Flag,
-                      userColorFlag, bbsName,      sysopFirstName, sysopLastName, maxTime,
-                      dropFilePath,  lockedBaud};
+    return DropFields{
+        .userFirstName = userFirstName,
+        .userLastName = userLastName,
+        .securityLevel = securityLevel,
+        .minutesLeft = minutesLeft,
+        .comPort = comPort,
+        .baudRate = baudRate,
+        .nodeNumber = nodeNumber,
+        .localMode = localMode,
+        .graphicsMode = graphicsMode,
+        .color1Flag = color1Flag,
+        .userColorFlag = userColorFlag,
+        .bbsName = bbsName,
+        .sysopFirstName = sysopFirstName,
+        .sysopLastName = sysopLastName,
+        .maxTime = maxTime,
+        .dropFilePath = dropFilePath,
+        .lockedBaud = lockedBaud};
   }
   void read(uint8_t bbsType) {
     DropFields f = fields();
@@ -82,11 +96,33 @@ struct ControlStore {
   uint8_t keepLetters = 0;
 
   ControlFields fields() {
-    return ControlFields{bbsType,   sysopFirstName, sysopLastName, bbsName,     pauseCode,    statusLineOn,
-                         useFossil, fossilPreset,   lockedBaud,    portBase,    portIrq,      statusFore,
-                         statusBack, maxTime,       colorMonitor,  color1Flag,  comPort,      nodeNumber,
-                         dosNetworkMode, localDisplayOff, dropFilePath, localRipRequest, callerCharset,
-                         inactivityMinutes, exports, keepLetters};
+    return ControlFields{
+        .bbsType = bbsType,
+        .sysopFirstName = sysopFirstName,
+        .sysopLastName = sysopLastName,
+        .bbsName = bbsName,
+        .pauseCode = pauseCode,
+        .statusLineOn = statusLineOn,
+        .useFossil = useFossil,
+        .fossilPreset = fossilPreset,
+        .lockedBaud = lockedBaud,
+        .portBase = portBase,
+        .portIrq = portIrq,
+        .statusFore = statusFore,
+        .statusBack = statusBack,
+        .maxTime = maxTime,
+        .colorMonitor = colorMonitor,
+        .color1Flag = color1Flag,
+        .comPort = comPort,
+        .nodeNumber = nodeNumber,
+        .dosNetworkMode = dosNetworkMode,
+        .localDisplayOff = localDisplayOff,
+        .dropFilePath = dropFilePath,
+        .localRipRequest = localRipRequest,
+        .callerCharset = callerCharset,
+        .inactivityMinutes = inactivityMinutes,
+        .exports = exports,
+        .keepLetters = keepLetters};
   }
   void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
     ControlFields f = fields();

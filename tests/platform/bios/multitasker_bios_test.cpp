@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
 #include <vector>
 
 #include "platform/host/idle.h"
@@ -208,18 +209,30 @@ class KeySource : public IdleSource {
   int writeFd = -1;
 };
 
+TEST(TimeSliceGrowth, EachSliceTwiceTheOneBeforeUpToTheLongest) {
+  struct Case {
+    uint32_t ms, longest, next;
+  };
+  const Case cases[] = {
+      {0, 500, 1},   {1, 500, 2},     {2, 500, 4},     {64, 500, 128}, {128, 500, 256},
+      {256, 500, 500}, {500, 500, 500}, {128, 200, 200}, {100, 200, 200}, {99, 200, 198},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platformSliceAfter(c.ms, c.longest), c.next) << c.ms << " ms, longest " << c.longest;
+  }
+}
+
 TEST_F(MultitaskerBiosTest, ReleasesWithNothingHappeningSleepLongerUntilSomethingHappens) {
   KeySource keys;
   platformAddIdleSource(&keys);
   platformIdle(0);
   ASSERT_EQ(platformNextSliceMs(), platformFirstSliceMs);
-  // Nothing happens: each release twice the one before, up to the longest
-  // (no sysop's screen here).
-  uint32_t expected = platformFirstSliceMs;
-  for (int i = 0; i < 10; ++i) {
+  // Nothing happens: a yield, then 1 ms and each release twice the one
+  // before, up to the longest without a sysop's screen (200 ms).
+  const uint32_t expected[] = {1, 2, 4, 8, 16, 32, 64, 128, 200, 200};
+  for (size_t i = 0; i < std::size(expected); ++i) {
     call(0x28, 0);
-    expected = platformSliceAfter(expected, platformLongestUnwatchedSliceMs);
-    EXPECT_EQ(platformNextSliceMs(), expected) << "after release " << i + 1;
+    EXPECT_EQ(platformNextSliceMs(), expected[i]) << "after release " << i + 1;
   }
   ASSERT_EQ(platformNextSliceMs(), platformLongestUnwatchedSliceMs);
 
