@@ -1,5 +1,5 @@
 # Helpers for the end-to-end tests of a remote caller. Source this file
-# after setting bin (the door) and src (the source tree).
+# after common.sh, with bin (the door) and src (the source tree) set.
 #
 # remote_dir BACKEND     makes a door directory from demo/ for a DOOR.SYS
 #                        caller on COM1 (BACKEND uart or fossil); sets $dir
