@@ -12,22 +12,35 @@ scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
 # packages); a Node that brought its own npm needs nothing from Debian.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || scrawl_packages+=(nodejs npm)
 
-scrawl_install_deps() {
-  local missing=()
-  for p in "${scrawl_packages[@]}" "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+# The packages named that are not installed, one a line.
+scrawl_missing_packages() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
   done
+}
+
+# Installs the packages named from Debian's archive, as root or through
+# sudo; returns 2 when neither is at hand, apt-get's code when it fails.
+scrawl_apt_install() {
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || return 2
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update -qq &&
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"
+}
+
+scrawl_install_deps() {
+  local missing code=0
+  mapfile -t missing < <(scrawl_missing_packages "${scrawl_packages[@]}" "$@")
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing missing packages: ${missing[*]}"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo apt-get update -qq
-    sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-  else
+  scrawl_apt_install "${missing[@]}" || code=$?
+  if [ "$code" = 2 ]; then
     echo "These Debian packages are needed and installing them needs root:" >&2
     echo "  apt-get install ${missing[*]}" >&2
-    exit 1
   fi
+  [ "$code" = 0 ] || exit 1
 }

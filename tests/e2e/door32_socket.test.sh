@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A caller handed to the door on an inherited socket, as today's BBS
-# software does it: tools/door32_bbs.py plays the BBS in the sysop's tmux
+# software does it: lib/door32_bbs.py plays the BBS in the sysop's tmux
 # pane. It accepts the caller's TCP connection, negotiates telnet, writes
 # DOOR32.SYS (comm type 2, the socket's descriptor) into a node directory
 # and runs the door with /P and /N and that descriptor inherited. The caller
@@ -13,9 +13,10 @@
 # Then DOOR32.SYS handles that disagree with their comm type, through the
 # real program: an "ERROR: " line on the sysop's screen and exit code 0.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -28,23 +29,23 @@ door32_dir() {
 }
 
 result() {  # $1 = key; prints the harness's value as JSON
-  /usr/bin/python3 -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' \
+  "$py" -c 'import json,sys; print(json.dumps(json.load(open(sys.argv[1])).get(sys.argv[2])))' \
     "$dir/bbs.json" "$1"
 }
 
 # --- a whole visit on the inherited socket ---------------------------------
 door32_dir
 tmux_start "scrawl-door32-$$" "$dir" \
-  "/usr/bin/python3 '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node3' --node 3" \
+  "$py '$here/lib/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node3' --node 3" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
 trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
 port="$(cat "$dir/port")"
 
-/usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" |
-  /usr/bin/python3 "$here/tools/door32_script.py" socket-visit "$dir" > "$dir/visit.json"
-timeout 90 node "$here/tools/caller_ext.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
+"$py" "$here/lib/remote_script.py" visit "$dir" |
+  "$py" "$here/lib/door32_script.py" socket-visit "$dir" > "$dir/visit.json"
+timeout 90 node "$caller_dir/caller.mjs" --telnet-extra --line "telnet:127.0.0.1:$port" --enter crnul \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 # The sysop's status line while the caller is in the door.
@@ -67,7 +68,7 @@ code="$(wait_exit "$dir" 20)"
 check_files --saved "Hello.from afar"
 # No telnet command byte (IAC 255, SB 250, SE 240, NAWS's size) reached the
 # wall or the log; the 255 typed became the "." that check_files saw.
-/usr/bin/python3 - "$dir" <<'PY' || rfail "a telnet byte reached the wall or the log"
+"$py" - "$dir" <<'PY' || rfail "a telnet byte reached the wall or the log"
 import sys
 d = sys.argv[1]
 for name in ("scrawlmk.dat", "scrawlmk.log"):
@@ -85,7 +86,7 @@ echo "PASS DOOR32.SYS visit on an inherited telnet socket; the BBS keeps its cal
 while IFS='|' read -r kind message; do
   door32_dir
   tmux_start "scrawl-door32-bad-$$" "$dir" \
-    "/usr/bin/python3 '$here/tools/door32_bbs.py' bad --case $kind --dir '$dir' --node-dir '$dir/node3' --node 3" \
+    "$py '$here/lib/door32_bbs.py' bad --case $kind --dir '$dir' --node-dir '$dir/node3' --node 3" \
     "--bin '$bin' --result '$dir/bbs.json' --gate '$dir/go' --log '$dir/bbs.log'"
   trap remote_cleanup EXIT
   # The door's last words stay on the pane only without the alternate
@@ -100,7 +101,7 @@ while IFS='|' read -r kind message; do
   # A message longer than the screen goes on in the next row. grep reads
   # all of it (no -q): stopping at the first match could break the pipe
   # under pipefail.
-  screen_text | /usr/bin/python3 -c 'import sys
+  screen_text | "$py" -c 'import sys
 rows = sys.stdin.read().split("\n")
 out = []
 for i, r in enumerate(rows):

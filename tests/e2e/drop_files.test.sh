@@ -5,6 +5,7 @@
 # directory reached through an upper-cased /P path, in the case each BBS
 # writes their names.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
@@ -13,11 +14,10 @@ base="$(mktemp -d /tmp/scrawl-drop-XXXXXX)"
 nodes="$base/Nodes"
 mkdir -p "$nodes"
 
-/usr/bin/python3 "$here/tools/make_drop_files.py" "$nodes" > "$base/types"
+"$py" "$here/lib/make_drop_files.py" "$nodes" > "$base/types"
 while read -r word nodedir first last node; do
   dir="$base/door-$word"
-  mkdir -p "$dir"
-  cp "$src/demo/scrawlmk.dat" "$src/demo/scrawlmk.log" "$src/demo/ansi.dat" "$dir/"
+  demo_copy "$dir"
   printf 'BBSTYPE %s\r\nMAXTIME 30\r\nBBSNAME Test Board\r\n' "$word" > "$dir/Scrawlmk.ctl"
   upper="$(echo "$nodedir" | tr '[:lower:]' '[:upper:]')"
   tmux_start "scrawl-drop-$$-$word" "$dir" "$bin /P$upper"

@@ -2,7 +2,7 @@
 # The wall's web page (scrawlmark --export-wall html, from the fixture wall
 # and a control file naming the board) opened in headless Chromium: the
 # screenshot goes into the build tree and the colours of chosen cells are
-# read off it (tools/png_cells.py: full blocks in each of the 15 colours,
+# read off it (lib/png_cells.py: full blocks in each of the 15 colours,
 # colours carried from line to line, blanks on the page's black), on a
 # desktop's window and on a phone's width, where all 80 columns must fit;
 # the page the browser parsed holds every line, with what callers typed as
@@ -11,25 +11,29 @@
 #
 #   export_browser.sh SCRAWLMARK SOURCE_DIR OUTPUT_DIR
 #
-# Chromium comes from Debian's package, installed here when it is missing
-# and this runs as root; without it the test is skipped (exit code 77).
+# Chromium comes from Debian's package, installed here (through
+# scripts/deps.sh) when it is missing and this runs as root; without it the
+# test is skipped (exit code 77).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"; mkdir -p "$3"; out="$(realpath "$3")"
 here="$(cd "$(dirname "$0")" && pwd)"
 fixtures="$here/fixtures/export"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+. "$src/scripts/deps.sh"
+# A chromium on the PATH counts, whichever package brought it.
 packages=()
 command -v chromium >/dev/null || packages+=(chromium)
-dpkg-query -W -f='${Status}' fonts-dejavu-core 2>/dev/null | grep -q 'install ok installed' || packages+=(fonts-dejavu-core)
+mapfile -t -O ${#packages[@]} packages < <(scrawl_missing_packages fonts-dejavu-core)
 if [ ${#packages[@]} -gt 0 ]; then
+  # Only as root: a test run never stops at a password prompt.
   if [ "$(id -u)" -ne 0 ]; then
     echo "SKIP: ${packages[*]} missing and not root to install them"
     exit 77
   fi
   echo "Installing ${packages[*]}"
-  { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${packages[@]}"; } >&2 ||
-    { echo "SKIP: ${packages[*]} could not be installed"; exit 77; }
+  scrawl_apt_install "${packages[@]}" >&2 || { echo "SKIP: ${packages[*]} could not be installed"; exit 77; }
 fi
 
 dir="$(mktemp -d /tmp/scrawl-browser-XXXXXX)"
@@ -48,7 +52,7 @@ for shot in "wall 900,520" "phone 390,700 --phone"; do
     > "$dir/chromium.log" 2>&1 || { tail -n 20 "$dir/chromium.log" >&2; fail "chromium could not take the screenshot"; }
   [ -s "$out/$name.png" ] || fail "chromium wrote no screenshot"
   echo "screenshot: $out/$name.png"
-  /usr/bin/python3 "$here/tools/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
+  "$py" "$here/lib/png_cells.py" "$out/$name.png" "$fixtures/cells.json" $flag > "$out/$name-cells.txt" ||
     { grep -v '^ok' "$out/$name-cells.txt" >&2; fail "cell colours in the $name screenshot"; }
   echo "PASS $name $size: $(grep -c '^ok' "$out/$name-cells.txt") cells in their colours ($(head -n 1 "$out/$name-cells.txt"))"
 done

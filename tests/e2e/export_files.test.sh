@@ -11,6 +11,7 @@
 # the wall is left as it was; a missing wall and an unknown format fail as
 # documented.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 fixtures="$here/fixtures/export"
@@ -30,7 +31,7 @@ for run in "text wall.txt" "json wall.json" "ansi wall.ans" "ansi-utf8 wall-utf8
 done
 cmp -s "$fixtures/scrawlmk.dat" "$dir/scrawlmk.dat" || fail "an export changed the wall"
 
-/usr/bin/python3 - "$dir/wall.json" "$dir/wall.txt" <<'PY' || fail "the JSON export does not hold together"
+"$py" - "$dir/wall.json" "$dir/wall.txt" <<'PY' || fail "the JSON export does not hold together"
 import json, sys
 lines = json.load(open(sys.argv[1], encoding="utf-8"))["lines"]
 text = open(sys.argv[2], encoding="utf-8").read().split("\n")[:-1]
@@ -43,7 +44,7 @@ for i, line in enumerate(lines):
 PY
 echo "PASS the JSON export is valid and agrees with the text export"
 
-/usr/bin/python3 - "$dir/wall.ans" "$dir/wall-utf8.ans" <<'PY' || fail "the CP437 ANSI export is not the UTF-8 one in code page 437"
+"$py" - "$dir/wall.ans" "$dir/wall-utf8.ans" <<'PY' || fail "the CP437 ANSI export is not the UTF-8 one in code page 437"
 import sys
 cp437 = open(sys.argv[1], "rb").read()
 utf8 = open(sys.argv[2], encoding="utf-8").read()

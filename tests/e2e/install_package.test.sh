@@ -13,6 +13,7 @@
 #   libtelnet among its dependencies, and the program unpacked from it
 #   into a scratch root prints its version.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 build="$(dirname "$bin")/package-build"
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -3,13 +3,13 @@
 # log-on, the wall, answers, typed lines with save, abort and rewrite, three
 # saves, the closing wall and the exit screen; then the files byte for byte.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/lib/tmux.sh"
 
 dir="$(mktemp -d /tmp/scrawl-e2e-XXXXXX)"
-cp -r "$src/demo/." "$dir/"
-rm -rf "$dir/tools"
+demo_copy "$dir"
 cp "$dir/scrawlmk.dat" "$dir/wall.before"
 
 strip_codes() { sed -e 's/`.//g' -e 's/ *$//'; }

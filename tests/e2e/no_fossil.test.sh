@@ -6,9 +6,10 @@
 # sysop's screen in tmux) and over a pty link, which the BIOS sets to
 # 150 bit/s (its reading of the FOSSIL's code for 38400).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -22,7 +23,7 @@ trap cleanup EXIT
 # --- telnet, with the sysop's screen -------------------------------------
 remote_dir fossil
 port="$(free_port)"
-/usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" > "$dir/visit.json"
+"$py" "$here/lib/remote_script.py" visit "$dir" > "$dir/visit.json"
 tmux_start "scrawl-no-fossil-$$" "$dir" "SCRAWLMARK_FOSSIL=absent SCRAWLMARK_COM1=telnet:127.0.0.1:$port $bin"
 trap cleanup EXIT  # tmux_start set its own
 sleep 0.3
@@ -43,7 +44,7 @@ echo "PASS no FOSSIL over telnet: the warning, then the whole visit"
 remote_dir fossil
 start_pty_link
 start_door "tty:$dir/pA" SCRAWLMARK_FOSSIL=absent
-/usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" --no-hangup-wait > "$dir/visit.json"
+"$py" "$here/lib/remote_script.py" visit "$dir" --no-hangup-wait > "$dir/visit.json"
 run_caller "tty:$dir/pB" "$dir/visit.json" --hangup-pid "$link_pid" || rfail "the caller's visit failed"
 expect_door_end 10
 stop_pty_link

@@ -3,14 +3,15 @@
 # prompt) and then pauses 444 ms; the echo must reach the caller before the
 # pause, through the built-in serial driver as through the FOSSIL driver.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-. "$(cd "$(dirname "$0")" && pwd)/tools/remote_lib.sh"
+. "$(cd "$(dirname "$0")" && pwd)/lib/remote_lib.sh"
 caller_install
 status=0
 for backend in fossil uart; do
   remote_dir "$backend"
   port="$(free_port)"
-  /usr/bin/python3 "$here_remote/remote_script.py" echo "$dir" > "$dir/echo.json"
+  "$py" "$here_remote/remote_script.py" echo "$dir" > "$dir/echo.json"
   start_door "telnet:127.0.0.1:$port"
   if run_caller "telnet:127.0.0.1:$port" "$dir/echo.json"; then
     echo "PASS echo before the pause, $backend back end"

@@ -6,9 +6,10 @@
 # and the log whole: 13 lines, whole entries, and a save answered with S
 # either entirely in both files or in neither.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 caller_install
 trap stop_pty_link EXIT
 
@@ -30,7 +31,7 @@ cases=(
 for c in "${cases[@]}"; do
   read -r kind point backend <<< "$c"
   remote_dir "$backend"
-  /usr/bin/python3 "$here/tools/remote_script.py" "$point" "$dir" > "$dir/drop.json"
+  "$py" "$here/lib/remote_script.py" "$point" "$dir" > "$dir/drop.json"
   port="$(free_port)"
   extra=()
   case "$kind" in

@@ -7,9 +7,10 @@
 # caller's; the FOSSIL run is headless. Last, a caller who hangs up at the
 # question: the sysop's screen tells so and the door ends with exit code 0.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -24,7 +25,7 @@ trap cleanup EXIT
 visit_with_sysop() {
   tmux_start "scrawl-remote-$$" "$dir" "SCRAWLMARK_COM1=tty:$dir/pA $bin"
   trap cleanup EXIT  # tmux_start set its own
-  /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" --sysop-sync --no-hangup-wait > "$dir/visit.json"
+  "$py" "$here/lib/remote_script.py" visit "$dir" --sysop-sync --no-hangup-wait > "$dir/visit.json"
   # Started here rather than through run_caller so that $! is the caller's
   # own time limit, which passes a kill on to it.
   timeout 60 node "$caller_dir/caller.mjs" --line "tty:$dir/pB" --hangup-pid "$link_pid" "$dir/visit.json" \
@@ -36,7 +37,7 @@ visit_with_sysop() {
   local ok=""
   for _ in $(seq 1 40); do
     screen_ansi > "$dir/sysop.capture"
-    if /usr/bin/python3 "$here/tools/compare_sysop.py" "$dir/caller.screen.json" < "$dir/sysop.capture" > "$dir/compare.out"; then
+    if "$py" "$here/lib/compare_sysop.py" "$dir/caller.screen.json" < "$dir/sysop.capture" > "$dir/compare.out"; then
       ok=1; break
     fi
     sleep 0.1
@@ -54,7 +55,7 @@ visit_with_sysop() {
 
 visit_headless() {
   start_door "tty:$dir/pA"
-  /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" --no-hangup-wait > "$dir/visit.json"
+  "$py" "$here/lib/remote_script.py" visit "$dir" --no-hangup-wait > "$dir/visit.json"
   run_caller "tty:$dir/pB" "$dir/visit.json" --hangup-pid "$link_pid" || rfail "the caller's visit failed"
   expect_door_end 10
 }
@@ -76,7 +77,7 @@ start_pty_link
 tmux_start "scrawl-remote-drop-$$" "$dir" "sleep 0.3; SCRAWLMARK_COM1=tty:$dir/pA $bin"
 trap cleanup EXIT
 tmux -L "$TMUX_NAME" set-option -g alternate-screen off
-/usr/bin/python3 "$here/tools/remote_script.py" drop-question "$dir" > "$dir/drop.json"
+"$py" "$here/lib/remote_script.py" drop-question "$dir" > "$dir/drop.json"
 run_caller "tty:$dir/pB" "$dir/drop.json" --hangup-pid "$link_pid" || rfail "the caller failed before its hang-up"
 code="$(wait_exit "$dir" 5)"
 [ "$code" = 0 ] || rfail "the door's exit code after the hang-up is $code"

@@ -6,15 +6,16 @@
 # a plain TCP connection; once with the built-in serial driver, once through
 # the FOSSIL driver.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 caller_install
 
 for backend in uart fossil; do
   remote_dir "$backend"
   port="$(free_port)"
-  /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" > "$dir/visit.json"
+  "$py" "$here/lib/remote_script.py" visit "$dir" > "$dir/visit.json"
   start_stdio_door "$port"
   run_caller "tcp:127.0.0.1:$port" "$dir/visit.json" || rfail "$backend: the caller's visit failed"
   expect_door_end 10

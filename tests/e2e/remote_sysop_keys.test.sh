@@ -5,9 +5,10 @@
 # F10 ejects the caller, who sees the eject message; then a caller whose
 # time runs out: the door ends by itself.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -68,7 +69,7 @@ rm -rf "$dir"
 # --- a caller whose time runs out -------------------------------------------
 remote_dir uart
 # One minute left: the door ends at the first refresh after it is used up.
-/usr/bin/python3 - "$dir" <<'PY'
+"$py" - "$dir" <<'PY'
 import sys
 path = sys.argv[1] + "/DOOR.SYS"
 lines = open(path, "rb").read().split(b"\r\n")

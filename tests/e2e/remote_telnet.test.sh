@@ -9,9 +9,10 @@
 # prompts at their places, the saved line on the wall; afterwards the wall
 # and the log hold the save and nothing else.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 caller_install
 
 for run in "uart crnul" "fossil crlf" "uart crlf 2"; do
@@ -19,7 +20,7 @@ for run in "uart crnul" "fossil crlf" "uart crlf 2"; do
   remote_dir "$backend"
   [ -z "$irq" ] || printf 'PORT1 3F8 %s\r\n' "$irq" >> "$dir/Scrawlmk.ctl"
   port="$(free_port)"
-  /usr/bin/python3 "$here/tools/remote_script.py" visit "$dir" > "$dir/visit.json"
+  "$py" "$here/lib/remote_script.py" visit "$dir" > "$dir/visit.json"
   start_door "telnet:127.0.0.1:$port"
   run_caller "telnet:127.0.0.1:$port" "$dir/visit.json" --enter "$enter" || rfail "$backend: the caller's visit failed"
   expect_door_end 10

@@ -8,9 +8,10 @@
 # pane is a UTF-8 terminal, so the door translates its code page 437 for it
 # (CHARSET UTF8): the screen file's frames show as box drawing.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 command -v telnet >/dev/null || rfail "telnet is not installed (scripts/deps.sh installs it)"
 caller_install
@@ -41,7 +42,7 @@ expect_row() {  # $1 = row, $2 = text
 expect_wall() {  # $1 = wall file
   local out=""
   for _ in $(seq 1 20); do
-    out="$(screen_ansi | /usr/bin/python3 "$here/tools/compare_sysop.py" --wall "$1")" && return 0
+    out="$(screen_ansi | "$py" "$here/lib/compare_sysop.py" --wall "$1")" && return 0
     sleep 0.1
   done
   fail "the wall on the telnet client's screen: $out"
@@ -52,7 +53,7 @@ expect_wall "$dir/wall.before"
 # The rows above and below the wall come from the screen file alone: they
 # show what a terminal emulator shows for the section's bytes in code page
 # 437, box drawing and all.
-/usr/bin/python3 "$here/tools/remote_script.py" section "$dir/ansi.dat" 1 > "$dir/section1.bin"
+"$py" "$here/lib/remote_script.py" section "$dir/ansi.dat" 1 > "$dir/section1.bin"
 node "$caller_dir/caller.mjs" --replay "$dir/section1.bin" --rows 25 > "$dir/section1.txt"
 for row in 1 2 3 4 5 6 7 21 23 24; do
   expect_row "$row" "$(sed -n "${row}p" "$dir/section1.txt" | sed 's/ *$//')"
@@ -70,7 +71,7 @@ expect_row 20 "JOHN S. :      From a real telnet"
 expect_wall "$dir/scrawlmk.dat"
 type_text "n"
 wait_for 'Press A Key To Continue'
-expect_row 3 "Now Returning To $(/usr/bin/python3 -c 'import sys,re; print(re.search(rb"(?im)^BBSNAME (.*?)\r?$", open(sys.argv[1],"rb").read()).group(1).decode())' "$dir/Scrawlmk.ctl")......"
+expect_row 3 "Now Returning To $("$py" -c 'import sys,re; print(re.search(rb"(?im)^BBSNAME (.*?)\r?$", open(sys.argv[1],"rb").read()).group(1).decode())' "$dir/Scrawlmk.ctl")......"
 type_text "k"
 expect_door_end 10
 wait_for 'Connection closed by foreign host' 5

@@ -5,7 +5,8 @@
 # file, and two door directories sharing one wall through links with
 # SCRAWLMARK_SHARED_NODES nodes of each (default 8) saving at once. Needs
 # root (to give links another owner); skipped otherwise. See
-# tests/e2e/tools/shared_ground_driver.py.
+# tests/e2e/lib/shared_ground_driver.py.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$1"; src="$2"
-exec /usr/bin/python3 "$src/tests/e2e/tools/shared_ground_driver.py" "$bin" "$src" --nodes "${SCRAWLMARK_SHARED_NODES:-8}"
+exec "$py" "$src/tests/e2e/lib/shared_ground_driver.py" "$bin" "$src" --nodes "${SCRAWLMARK_SHARED_NODES:-8}"

@@ -6,6 +6,7 @@
 # the log; bad arguments give the usage and exit code 2, a directory
 # without a log the run-time error.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 dir="$(mktemp -d /tmp/scrawl-sysop-XXXXXX)"

@@ -5,9 +5,10 @@
 # ends bring the caller to the wall; closed standard descriptors get
 # /dev/null; the caller's character set is asked of the terminal only with
 # CHARSET AUTO.
-# tools/report_driver.py runs the cases.
+# lib/report_driver.py runs the cases.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-/usr/bin/python3 "$here/tools/report_driver.py" "$bin" "$src"
+"$py" "$here/lib/report_driver.py" "$bin" "$src"
 echo "PASS sysop's report"

@@ -5,12 +5,11 @@
 #
 #   terminal_screen.sh SCRAWLMARK SOURCE_DIR TERMINAL_DRIVER
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 
 src=$2
 driver=$3
-check="$src/tests/e2e/tools/terminal_check.py"
-py=/usr/bin/python3
-[[ -x $py ]] || py=python3
+check="$src/tests/e2e/lib/terminal_check.py"
 if ! command -v tmux >/dev/null; then
   echo "tmux is not installed"
   exit 77

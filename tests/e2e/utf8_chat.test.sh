@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A caller whose terminal speaks UTF-8 (CHARSET UTF8 in the control file),
-# handed to the door on an inherited telnet socket by tools/door32_bbs.py in
+# handed to the door on an inherited telnet socket by lib/door32_bbs.py in
 # the sysop's tmux pane. The caller's headless terminal decodes UTF-8
-# (tools/caller_ext.mjs --charset utf8) and sends its typing in UTF-8:
+# (caller/caller.mjs --charset utf8) and sends its typing in UTF-8:
 # - the wall screen shows the screen file's CP437 frames as the glyphs a
 #   CP437 terminal shows, row by row, and the whole session window equals
 #   the sysop's screen cell by cell (characters and colours);
@@ -13,9 +13,10 @@
 #   each accented letter (line input takes only printable ASCII);
 # - after the door, the BBS still has its caller.
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
 here="$(cd "$(dirname "$0")" && pwd)"
-. "$here/tools/remote_lib.sh"
+. "$here/lib/remote_lib.sh"
 . "$here/lib/tmux.sh"
 caller_install
 
@@ -32,7 +33,7 @@ wait_file() {  # $1 = file, $2 = what the caller should have reached
 # are compared as plain blanks, and the caller's script checks their colour.
 same_screens() {  # $1 = caller's screen file, $2 = what is on them
   local ok=""
-  /usr/bin/python3 - "$1" "$1.shown" <<'PY'
+  "$py" - "$1" "$1.shown" <<'PY'
 import json, sys
 screen = json.load(open(sys.argv[1]))
 for row in screen["rows"]:
@@ -44,7 +45,7 @@ json.dump(screen, open(sys.argv[2], "w"))
 PY
   for _ in $(seq 1 40); do
     screen_ansi > "$dir/sysop.capture"
-    if /usr/bin/python3 "$here/tools/compare_sysop.py" "$1.shown" < "$dir/sysop.capture" > "$dir/compare.out"; then
+    if "$py" "$here/lib/compare_sysop.py" "$1.shown" < "$dir/sysop.capture" > "$dir/compare.out"; then
       ok=1; break
     fi
     sleep 0.1
@@ -55,15 +56,15 @@ PY
 remote_dir uart
 printf 'BBSTYPE DOOR32\r\nCHARSET UTF8\r\n' >> "$dir/Scrawlmk.ctl"
 mkdir "$dir/node2"
-/usr/bin/python3 "$here/tools/door32_script.py" utf8-chat "$dir" > "$dir/visit.json"
+"$py" "$here/lib/door32_script.py" utf8-chat "$dir" > "$dir/visit.json"
 
 tmux_start "scrawl-utf8-$$" "$dir" \
-  "/usr/bin/python3 '$here/tools/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node2' --node 2" \
+  "$py '$here/lib/door32_bbs.py' visit --dir '$dir' --node-dir '$dir/node2' --node 2" \
   "--bin '$bin' --port-file '$dir/port' --result '$dir/bbs.json' --expect-back 'Thanks, BBS' --log '$dir/bbs.log'"
 trap remote_cleanup EXIT
 for _ in $(seq 1 100); do [ -s "$dir/port" ] && break; sleep 0.05; done
 [ -s "$dir/port" ] || rfail "the BBS does not listen"
-timeout 90 node "$here/tools/caller_ext.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
+timeout 90 node "$caller_dir/caller.mjs" --charset utf8 --line "telnet:127.0.0.1:$(cat "$dir/port")" \
   "$dir/visit.json" > "$dir/caller.out" 2>&1 &
 caller_job=$!
 
@@ -76,7 +77,7 @@ wait_file "$dir/chat1.json" "its chat line"
 # The caller's line in the chat, in yellow on the sysop's screen too.
 for _ in $(seq 1 40); do screen_row 20 | grep -qx '»Un café noir *' && break; sleep 0.1; done
 screen_row 20 | grep -qx '»Un café noir *' || fail "the caller's chat line on the sysop's screen"
-screen_ansi | /usr/bin/python3 "$here/lib/cells.py" 20 | sed -n '2p;10p' > "$dir/cells.out"
+screen_ansi | "$py" "$here/lib/cells.py" 20 | sed -n '2p;10p' > "$dir/cells.out"
 printf '2 U bright-yellow black -\n10 n bright-yellow black -\n' | cmp -s - "$dir/cells.out" ||
   { cat "$dir/cells.out" >&2; fail "the caller's chat text is not yellow on the sysop's screen"; }
 type_text "Bonjour"

@@ -5,10 +5,11 @@
 # after the question does (a drop file that says RIP, so that no RIP query
 # reads the line first).
 set -euo pipefail
+. "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
-exec /usr/bin/python3 - "$bin" "$src" <<'PY'
+exec "$py" - "$bin" "$src" <<'PY'
 import os, shutil, sys, tempfile
-sys.path.insert(0, os.path.join(sys.argv[2], "tests", "e2e", "tools"))
+sys.path.insert(0, os.path.join(sys.argv[2], "tests", "e2e", "lib"))
 import door_visit
 from door_visit import Door
 

@@ -8,7 +8,7 @@ import sys
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
-sys.path.insert(0, os.path.join(root, "tests", "e2e", "tools"))
+sys.path.insert(0, os.path.join(root, "tests", "e2e", "lib"))
 import make_drop_files as drops  # noqa: E402
 
 

@@ -5,10 +5,26 @@
 // scripted visit against what its screen shows.
 //
 //   node caller.mjs --line tty:PATH | tcp:HOST:PORT | telnet:HOST:PORT
-//                   [--rows 24] [--enter cr|crlf|crnul] SCRIPT.json
+//                   [--rows 24] [--enter cr|crlf|crnul] [--charset cp437|utf8]
+//                   [--telnet-extra] SCRIPT.json
 //   node caller.mjs --replay FILE [--rows 24]
 //                   feeds a file of the door's bytes to the screen and prints
 //                   its rows, for a test's expected screen
+//
+//   --charset utf8   the caller's terminal speaks UTF-8: the door's bytes are
+//                    decoded as UTF-8 (a character split between two reads is
+//                    put together again) and what the script types is sent
+//                    in UTF-8. Wall files that a step reads stay CP437, as
+//                    the door writes them. The default is cp437.
+//   --telnet-extra   the caller's telnet client sends commands of its own
+//                    inside its typing: each byte 1 (Ctrl-A) that a script
+//                    types is replaced by WILL NAWS, a NAWS subnegotiation
+//                    whose height is 255 (so IAC IAC inside it), DO ECHO, NOP
+//                    and a TTYPE IS subnegotiation. Everything the caller
+//                    sends is cut right after each IAC and each CR and
+//                    written in pieces 40 ms apart, so that a command, an
+//                    escaped 255 and a CR NUL most likely reach the door
+//                    split over separate reads.
 //
 // The script is a JSON array of steps, each an object with one action key:
 //   {"waitText": "regex", "timeout": 10}    until the screen matches
@@ -57,7 +73,8 @@ const ansiToPc = [0, 4, 2, 6, 1, 5, 3, 7];
 const codeChars = '1234567890!@#$%';
 
 function parseArgs(argv) {
-  const opts = { rows: 24, enter: null, line: null, script: null, hangupPid: 0, replay: null };
+  const opts = { rows: 24, enter: null, line: null, script: null, hangupPid: 0, replay: null,
+                 charset: 'cp437', telnetExtra: false };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     if (a === '--line') opts.line = argv[++i];
@@ -65,12 +82,16 @@ function parseArgs(argv) {
     else if (a === '--enter') opts.enter = argv[++i];
     else if (a === '--hangup-pid') opts.hangupPid = Number(argv[++i]);
     else if (a === '--replay') opts.replay = argv[++i];
+    else if (a === '--charset') opts.charset = argv[++i];
+    else if (a === '--telnet-extra') opts.telnetExtra = true;
     else if (!opts.script) opts.script = a;
     else throw new Error(`unexpected argument ${a}`);
   }
   if (!opts.replay && (!opts.line || !opts.script)) {
-    throw new Error('usage: caller.mjs --line tty:PATH|tcp:HOST:PORT|telnet:HOST:PORT [--rows N] [--enter cr|crlf|crnul] SCRIPT.json');
+    throw new Error('usage: caller.mjs --line tty:PATH|tcp:HOST:PORT|telnet:HOST:PORT [--rows N] ' +
+                    '[--enter cr|crlf|crnul] [--charset cp437|utf8] [--telnet-extra] SCRIPT.json');
   }
+  if (opts.charset !== 'cp437' && opts.charset !== 'utf8') throw new Error(`unknown charset ${opts.charset}`);
   return opts;
 }
 
@@ -150,9 +171,57 @@ class TelnetClient {
   }
 }
 
+// The telnet commands a --telnet-extra client puts where its script types a
+// Ctrl-A: its window size (a height of 255, escaped inside the
+// subnegotiation), an offer to echo, a NOP and its terminal type.
+const OPT_TTYPE = 24, OPT_NAWS = 31, TTYPE_IS = 0, NOP = 241;
+const telnetExtra = [
+  IAC, WILL, OPT_NAWS,
+  IAC, SB, OPT_NAWS, 0, 80, 0, IAC, IAC, IAC, SE,
+  IAC, DO, OPT_ECHO,
+  IAC, NOP,
+  IAC, SB, OPT_TTYPE, TTYPE_IS, ...Buffer.from('XTERM'), IAC, SE,
+];
+
+// A socket writer for --telnet-extra: puts the extra commands in for each
+// Ctrl-A of the caller's data (not for a 1 that is an option number in the
+// caller's own answers) and writes everything in pieces cut after each IAC
+// and each CR, 40 ms apart, in order.
+function extraTelnetWriter(socket) {
+  let queue = Promise.resolve();
+  let state = 'data';  // where the outgoing stream stands
+  return (data) => {
+    const bytes = [];
+    for (const b of Buffer.from(data)) {
+      if (state === 'data' && b === 1) {
+        bytes.push(...telnetExtra);
+        continue;
+      }
+      bytes.push(b);
+      if (state === 'data') state = b === IAC ? 'iac' : 'data';
+      else if (state === 'iac') state = b >= WILL && b < IAC ? 'option' : 'data';
+      else state = 'data';
+    }
+    const pieces = [];
+    let start = 0;
+    bytes.forEach((b, k) => {
+      if (b === IAC || b === 13) { pieces.push(bytes.slice(start, k + 1)); start = k + 1; }
+    });
+    if (start < bytes.length) pieces.push(bytes.slice(start));
+    queue = queue.then(async () => {
+      for (const p of pieces) {
+        if (socket.destroyed) return;
+        socket.write(Buffer.from(p));
+        await sleep(40);
+      }
+    });
+    return true;
+  };
+}
+
 // A connection to the door: delivers bytes to onData, takes bytes with
 // write(), can be hung up, and tells when the door closed it.
-async function connect(setting, onData, hangupPid) {
+async function connect(setting, onData, hangupPid, extraTelnet) {
   const conn = { closed: false, closedBy: null, write: null, hangup: null };
   const farClosed = (why) => {
     if (!conn.closed) { conn.closed = true; conn.closedBy = why; }
@@ -205,13 +274,14 @@ async function connect(setting, onData, hangupPid) {
     }
   }
   socket.setNoDelay(true);
-  const telnet = kind === 'telnet' ? new TelnetClient((b) => socket.write(b)) : null;
+  const send = extraTelnet ? extraTelnetWriter(socket) : (b) => socket.write(b);
+  const telnet = kind === 'telnet' ? new TelnetClient(send) : null;
   conn.telnet = telnet;
   socket.on('data', (d) => onData(telnet ? telnet.decode(d) : d));
   socket.on('end', () => farClosed('door'));
   socket.on('close', () => farClosed('door'));
   socket.on('error', () => farClosed('door'));
-  conn.write = (buf) => socket.write(telnet ? telnet.encode(buf) : buf);
+  conn.write = (buf) => send(telnet ? telnet.encode(buf) : buf);
   conn.hangup = () => { conn.closed = true; conn.closedBy = 'caller'; socket.destroy(); };
   return conn;
 }
@@ -219,8 +289,16 @@ async function connect(setting, onData, hangupPid) {
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
 class Screen {
-  constructor(rows) {
+  constructor(rows, charset) {
     this.rows = rows;
+    if (charset === 'utf8') {
+      // One decoder for the whole visit, so that a character split between
+      // two reads is put together again.
+      const stream = new TextDecoder('utf-8');
+      this.decode = (buf) => stream.decode(buf, { stream: true });
+    } else {
+      this.decode = (buf) => iconv.decode(buf, 'cp437');
+    }
     this.term = new Terminal({ cols: 80, rows, allowProposedApi: true, scrollback: 0 });
     this.bytes = 0;
     this.seen = [];  // cursor after each piece of output since the last send
@@ -228,7 +306,7 @@ class Screen {
 
   feed(buf) {
     this.bytes += buf.length;
-    this.term.write(iconv.decode(buf, 'cp437'), () => {
+    this.term.write(this.decode(buf), () => {
       const [x, y] = this.cursor();
       const left = x > 1 ? this.cell(x - 1, y) : { ch: '', fg: -1 };
       this.seen.push({ x, y, ch: left.ch, fg: left.fg });
@@ -310,15 +388,15 @@ function describe(step) { return JSON.stringify(step).slice(0, 140); }
 async function main() {
   const opts = parseArgs(process.argv.slice(2));
   if (opts.replay) {
-    const screen = new Screen(opts.rows);
+    const screen = new Screen(opts.rows, opts.charset);
     screen.feed(fs.readFileSync(opts.replay));
     await screen.settle();
     for (let r = 1; r <= opts.rows; r++) console.log(screen.rowText(r));
     process.exit(0);
   }
   const steps = JSON.parse(fs.readFileSync(opts.script, 'utf8'));
-  const screen = new Screen(opts.rows);
-  const conn = await connect(opts.line, (d) => screen.feed(d), opts.hangupPid);
+  const screen = new Screen(opts.rows, opts.charset);
+  const conn = await connect(opts.line, (d) => screen.feed(d), opts.hangupPid, opts.telnetExtra);
   const vars = new Map();
   const enter = opts.enter || (opts.line.startsWith('telnet:') ? 'crnul' : 'cr');
   const enterBytes = { cr: [13], crlf: [13, 10], crnul: [13, 0] }[enter];
@@ -390,7 +468,8 @@ async function main() {
       screen.seen = [];
       if (conn.closed) await fail(n, step, `the line is closed (by the ${conn.closedBy})`);
       const bytes = [];
-      for (const b of iconv.encode(step.send, 'cp437')) {
+      const typed = opts.charset === 'utf8' ? Buffer.from(step.send, 'utf8') : iconv.encode(step.send, 'cp437');
+      for (const b of typed) {
         if (b === 13) bytes.push(...enterBytes); else bytes.push(b);
       }
       conn.write(Buffer.from(bytes));

@@ -20,6 +20,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_visit  # noqa: E402
+from door_visit import make_door_dir  # noqa: E402
+
 BIN, SRC = sys.argv[1], sys.argv[2]
 failures = []
 # Where the door's screens put the cursor for the caller's answer.
@@ -36,22 +40,14 @@ def check(ok, what):
 
 
 def door_dir(ctl_lines, drop=None):
+    """The demo's screen, wall and log; no control file if ctl_lines is None."""
     d = tempfile.mkdtemp(prefix="scrawl-report-")
-    for name in ("ansi.dat", "scrawlmk.dat", "scrawlmk.log"):
-        shutil.copy(os.path.join(SRC, "demo", name), d)
-    if ctl_lines is not None:
-        with open(os.path.join(d, "Scrawlmk.ctl"), "wb") as f:
-            f.write(b"".join(l + b"\r\n" for l in ctl_lines))
-    for name, data in (drop or {}).items():
-        with open(os.path.join(d, name), "wb") as f:
-            f.write(data)
+    make_door_dir(d, SRC, ctl=False if ctl_lines is None else ctl_lines, drop=drop or {}, demo_wall=True)
     return d
 
 
 def door_sys(minutes=b"30", graphics=b"GR", lf=b"\r\n"):
-    lines = [b""] * 20
-    lines[0], lines[4], lines[9], lines[18], lines[19] = b"COM1:", b"38400", b"JOHN SMITH", minutes, graphics
-    return lf.join(lines) + lf
+    return door_visit.door_sys(minutes=minutes, security=b"", graphics=graphics, lf=lf)
 
 
 def env(**extra):

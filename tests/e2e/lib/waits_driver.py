@@ -60,7 +60,7 @@ def big_screen_file(path):
 
 def control_file(path, *extra):
     with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
-        f.write(door_visit.dos_lines(list(extra)))
+        f.write(door_visit.crlf(list(extra)))
 
 
 class Run:
@@ -270,15 +270,8 @@ def stalled_send(binary, d, line, backend, ender):
 
 
 def write_door_sys(d, minutes, port="COM1:"):
-    lines = [""] * 20
-    lines[0] = port
-    lines[4] = "38400"
-    lines[9] = "JOHN SMITH"
-    lines[14] = "10"
-    lines[18] = minutes
-    lines[19] = "GR"
     with open(os.path.join(d, "DOOR.SYS"), "wb") as f:
-        f.write(door_visit.dos_lines(lines))
+        f.write(door_visit.door_sys(minutes=minutes, security="10", port=port))
 
 
 def local_logon(binary, d, ender):

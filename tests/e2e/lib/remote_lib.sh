@@ -1,5 +1,5 @@
 # Helpers for the end-to-end tests of a remote caller. Source this file
-# after setting bin (the door) and src (the source tree).
+# after common.sh, with bin (the door) and src (the source tree) set.
 #
 # remote_dir BACKEND     makes a door directory from demo/ for a DOOR.SYS
 #                        caller on COM1 (BACKEND uart or fossil); sets $dir
@@ -48,14 +48,13 @@ caller_install() {
 }
 
 free_port() {
-  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+  "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 
 remote_dir() {  # $1 = uart | fossil
   dir="$(mktemp -d /tmp/scrawl-remote-XXXXXX)"
-  cp -r "$src/demo/." "$dir/"
-  rm -rf "$dir/tools"
-  /usr/bin/python3 "$here_remote/remote_fixture.py" "$dir" "$1" "$caller_name" || rfail "fixture"
+  demo_copy "$dir"
+  "$py" "$here_remote/remote_fixture.py" "$dir" "$1" "$caller_name" || rfail "fixture"
   cp "$dir/scrawlmk.dat" "$dir/wall.before"
   cp "$dir/scrawlmk.log" "$dir/log.before"
 }
@@ -80,7 +79,7 @@ now_ms() { date +%s%3N; }
 # The wall has 13 CR LF lines and the log is made of whole entries: name
 # padded to 25 and a space, the typed line, an empty line.
 check_files() {
-  /usr/bin/python3 "$here_remote/remote_fixture.py" --check "$dir" "$caller_name" "$@" || rfail "wall or log not as expected"
+  "$py" "$here_remote/remote_fixture.py" --check "$dir" "$caller_name" "$@" || rfail "wall or log not as expected"
 }
 
 # Starts the door in $dir in the background, without the sysop's screen,

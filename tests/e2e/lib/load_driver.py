@@ -129,8 +129,7 @@ def main():
             raise AssertionError("wall is not 13 whole lines")
         for line, (name, typed) in zip(wall_lines, entries[-13:]):
             first, last = name.split(b" ")
-            field = first + b" " + last[:1] + b". :"
-            if not re.fullmatch(rb"`%" + re.escape(field) + rb" *`[1-9!@#$%0]" + re.escape(typed), line):
+            if not door_visit.saved_wall_line(first, last, typed).match(line):
                 raise AssertionError("wall line %r is not the saved line %r" % (line, typed))
         files_after = sorted(f for f in os.listdir(door_dir) if f != "scrawlmk.lck")
         if files_after != files_before:

@@ -1,11 +1,11 @@
 #!/usr/bin/python3
-"""Scripted visits (JSON for caller/caller.mjs, through tools/caller_ext.mjs)
-of a caller whom a BBS handed to the door on a socket (tools/door32_bbs.py).
+"""Scripted visits (JSON for caller/caller.mjs)
+of a caller whom a BBS handed to the door on a socket (lib/door32_bbs.py).
 
   door32_script.py socket-visit DIR < visit.json > script.json
       Takes the whole visit of remote_script.py and makes it a DOOR32.SYS
       caller's: the typed line gets telnet commands of the caller's own
-      (Ctrl-A, which caller_ext.mjs --telnet-extra replaces) beside its byte
+      (Ctrl-A, which caller.mjs --telnet-extra replaces) beside its byte
       255, and where the door used to hang up, the caller stays connected:
       the BBS greets it on the same socket after the door, and it answers.
 

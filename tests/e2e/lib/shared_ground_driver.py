@@ -195,7 +195,7 @@ def shared_wall(binary, base, src, nodes):
     os.makedirs(shared)
     seeds = ["`7seed line %d" % i for i in range(1, 14)]
     with open(os.path.join(shared, "scrawlmk.dat"), "wb") as f:
-        f.write(door_visit.dos_lines(seeds))
+        f.write(door_visit.crlf(seeds))
     doors = []
     for side in ("a", "b"):
         d = os.path.join(base, "door_" + side)

@@ -37,6 +37,9 @@ import sys
 import time
 import traceback
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_visit import crlf  # noqa: E402
+
 IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 OPT_ECHO, OPT_SGA, OPT_NAWS = 1, 3, 31
 NAMES = {WILL: "WILL", WONT: "WONT", DO: "DO", DONT: "DONT"}
@@ -50,10 +53,6 @@ def log(text):
     if log_file:
         log_file.write(f"{time.monotonic():.3f} {text}\n")
         log_file.flush()
-
-
-def dos(lines):
-    return b"".join(line + b"\r\n" for line in lines)
 
 
 def write_door32(node_dir, comm, handle, node):
@@ -72,7 +71,7 @@ def write_door32(node_dir, comm, handle, node):
         str(node).encode(),      # 11 node
     ]
     with open(os.path.join(node_dir, "DOOR32.SYS"), "wb") as f:
-        f.write(dos(lines))
+        f.write(crlf(lines))
 
 
 class TelnetReader:

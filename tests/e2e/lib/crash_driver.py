@@ -70,8 +70,7 @@ def log_entry(text):
 
 
 def wall_line_re(text):
-    return re.compile(rb"`%" + re.escape(("%s %s. :" % (FIRST, LAST[0])).encode()) +
-                      rb" {6}`[1-9!@#$%0]" + re.escape(text) + rb"$")
+    return door_visit.saved_wall_line(FIRST, LAST, text)
 
 
 class Failure(Exception):

@@ -8,9 +8,13 @@ import os
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from door_visit import crlf  # noqa: E402
+
 
 def dos(lines):
-    return b"".join(l.encode("latin-1") + b"\r\n" for l in lines) + b"\x1a"
+    """A drop file as DOS programs write one: CR LF lines and Ctrl-Z."""
+    return crlf(lines) + b"\x1a"
 
 
 def numbered(n, values):

@@ -14,7 +14,7 @@ import json
 import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "lib"))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cells import rows as sgr_rows  # noqa: E402  (the SGR reading shared with cells.py)
 
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]

@@ -4,11 +4,13 @@ software hands a caller to a native door), the caller's keys go in through
 a pipe, and everything the door sends is collected, with the time each
 piece arrived, by a reader thread (so the door never waits on a full pipe).
 
-Also makes the door directory: the demo's screen file, a control file for
-DOOR.SYS and a DOOR.SYS that names COM1."""
+Also makes the door directory (make_door_dir) and the DOS text files in it
+(crlf, door_sys), and knows the wall line a save becomes (saved_wall_line).
+The shell scripts' copy of the demo directory is demo_copy in common.sh."""
 import array
 import bisect
 import os
+import re
 import shutil
 import signal
 import socket
@@ -32,29 +34,64 @@ RIP_QUERY = b"\x1b[!"
 NO_RIP = b"x" * 14
 
 
-def dos_lines(lines):
-    return b"".join(l.encode("latin-1") + b"\r\n" for l in lines)
+def crlf(lines):
+    """The lines as a DOS text file: each ends in CR LF. Text is taken as
+    Latin-1, so any byte can be written; bytes stay as they are."""
+    return b"".join((l.encode("latin-1") if isinstance(l, str) else l) + b"\r\n" for l in lines)
 
 
-def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status="ON"):
+def saved_wall_line(first, last, text):
+    """A pattern for the wall line that a save of text by this caller
+    becomes: the name field as the wall writer makes it (first name, last
+    initial, padded to 15), one colour code, and the text as far as a wall
+    line holds it (64 bytes). Names and text are str or bytes."""
+    as_bytes = lambda v: v.encode("cp437") if isinstance(v, str) else v
+    field = as_bytes(first) + b" " + as_bytes(last)[:1] + b". :"
+    return re.compile(re.escape(b"`%" + field.ljust(15)) + rb"`[1-9!@#$%0]" +
+                      re.escape(as_bytes(text)[:64]) + rb"\Z", re.S)
+
+
+def door_sys(name="JOHN SMITH", minutes="60", security="100", port="COM1:", graphics="GR", lf=b"\r\n"):
+    """A DOOR.SYS for a caller on port at 38400 bit/s with that many minutes
+    left. Values are str or bytes; lf is the line end."""
+    lines = [b""] * 20
+    for i, value in ((0, port), (4, "38400"), (9, name), (14, security), (18, minutes), (19, graphics)):
+        lines[i] = value.encode("latin-1") if isinstance(value, str) else value
+    return lf.join(lines) + lf
+
+
+def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status="ON",
+                  ctl=None, drop=None, demo_wall=False):
+    """Makes the door directory at path: the demo's screen file, a control
+    file, the drop files and the wall and log.
+
+    ctl        the control file's lines; None for one that reads DOOR.SYS
+               (with STATUS status and MAXTIME 60); False for none at all
+    drop       {file name: bytes} for the drop files; None for a DOOR.SYS
+               naming first and last
+    wall_lines the wall's 13 lines (13 seed lines if None), the log empty;
+    demo_wall  or the demo's wall and log instead"""
     os.makedirs(path, exist_ok=True)
     shutil.copy(os.path.join(src, "demo", "ansi.dat"), path)
-    with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
-        f.write(dos_lines(["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]))
-    door_sys = [""] * 20
-    door_sys[0] = "COM1:"
-    door_sys[4] = "38400"
-    door_sys[9] = first + " " + last
-    door_sys[14] = "100"
-    door_sys[18] = "60"
-    door_sys[19] = "GR"
-    with open(os.path.join(path, "DOOR.SYS"), "wb") as f:
-        f.write(dos_lines(door_sys))
-    if wall_lines is None:
-        wall_lines = ["`7seed line %d" % i for i in range(1, 14)]
-    with open(os.path.join(path, "scrawlmk.dat"), "wb") as f:
-        f.write(dos_lines(wall_lines))
-    open(os.path.join(path, "scrawlmk.log"), "wb").close()
+    if ctl is None:
+        ctl = ["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]
+    if ctl is not False:
+        with open(os.path.join(path, "Scrawlmk.ctl"), "wb") as f:
+            f.write(crlf(ctl))
+    if demo_wall:
+        for name in ("scrawlmk.dat", "scrawlmk.log"):
+            shutil.copy(os.path.join(src, "demo", name), path)
+    else:
+        if wall_lines is None:
+            wall_lines = ["`7seed line %d" % i for i in range(1, 14)]
+        with open(os.path.join(path, "scrawlmk.dat"), "wb") as f:
+            f.write(crlf(wall_lines))
+        open(os.path.join(path, "scrawlmk.log"), "wb").close()
+    if drop is None:
+        drop = {"DOOR.SYS": door_sys(first + " " + last)}
+    for name, data in drop.items():
+        with open(os.path.join(path, name), "wb") as f:
+            f.write(data)
 
 
 def free_port():

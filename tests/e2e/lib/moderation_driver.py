@@ -116,7 +116,7 @@ def main():
     os.remove(os.path.join(door_dir, "DOOR.SYS"))
     os.mkdir(os.path.join(door_dir, "www"))
     with open(os.path.join(door_dir, "Scrawlmk.ctl"), "ab") as f:
-        f.write(door_visit.dos_lines(["EXPORT html www/wall.html", "EXPORT text " + os.path.join(door_dir, "wall.txt")]))
+        f.write(door_visit.crlf(["EXPORT html www/wall.html", "EXPORT text " + os.path.join(door_dir, "wall.txt")]))
     nodes = []
     for p in range(a.processes):
         d = os.path.join(base, "node%02d" % p)

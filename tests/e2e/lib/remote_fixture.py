@@ -18,11 +18,11 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import door_visit  # noqa: E402
+from door_visit import crlf, saved_wall_line  # noqa: E402
+
 CODES = "1234567890!@#$%"
-
-
-def dos(lines):
-    return b"".join(l + b"\r\n" for l in lines)
 
 
 def control_file(path, backend):
@@ -39,19 +39,12 @@ def control_file(path, backend):
     elif backend != "uart":
         sys.exit("backend must be uart or fossil")
     with open(path, "wb") as f:
-        f.write(dos(keep))
+        f.write(crlf(keep))
 
 
 def door_sys(path, name):
-    lines = [b""] * 20
-    lines[0] = b"COM1:"
-    lines[4] = b"38400"
-    lines[9] = name.encode("cp437")
-    lines[14] = b"10"
-    lines[18] = b"30"
-    lines[19] = b"GR"
     with open(path, "wb") as f:
-        f.write(dos(lines))
+        f.write(door_visit.door_sys(name.encode("cp437"), minutes="30", security="10"))
 
 
 def wall_line(first, last_initial, code, text):
@@ -83,7 +76,7 @@ def fixture_screen():
     out = []
     for marker, section in ((b"1", one), (b"2", two), (b"3", three)):
         out += [marker + l for l in section]
-    return dos(out)
+    return crlf(out)
 
 
 def make(d, backend, name):
@@ -94,7 +87,7 @@ def make(d, backend, name):
             f.write(fixture_screen())
     if not os.path.exists(os.path.join(d, "scrawlmk.dat")):
         with open(os.path.join(d, "scrawlmk.dat"), "wb") as f:
-            f.write(dos(fixture_wall()))
+            f.write(crlf(fixture_wall()))
     if not os.path.exists(os.path.join(d, "scrawlmk.log")):
         open(os.path.join(d, "scrawlmk.log"), "wb").close()
 
@@ -107,11 +100,9 @@ def read_lines(path):
 
 def check(d, name, saved, maybe):
     first, last = name.split(" ", 1)
-    field = f"{first} {last[0]}. :".encode()
 
     def saved_re(text):
-        return re.compile(re.escape(b"`%" + field + b" " * max(0, 15 - len(field))) + rb"`[1-90!@#$%]" +
-                          re.escape(text.encode("cp437")[:64]) + rb"\Z", re.S)
+        return saved_wall_line(first, last, text)
 
     def entry(text):
         who = f"{first} {last}".encode()
