@@ -110,20 +110,7 @@ class CharsetDetectionTest : public RemoteDoorTest {
     return utf8;
   }
   // What reaches the door as keys afterwards.
-  std::string keys() {
-    std::string got;
-    uint8_t key = 0;
-    for (int idle = 0; idle < 16;) {
-      if (doorReadRemoteKey(key)) {
-        got.push_back(static_cast<char>(key));
-        idle = 0;
-      } else {
-        platformHardwareTick();
-        ++idle;
-      }
-    }
-    return got;
-  }
+  static std::string keys() { return takeCallerKeys(); }
   std::string seen;
   uint64_t waitedMs = 0;
 };

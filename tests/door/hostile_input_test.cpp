@@ -20,20 +20,7 @@ class HostileInputTest : public RemoteDoorTest {
     return s;
   }
   // Takes everything the caller sent that has reached the door so far.
-  std::string drainCaller() {
-    std::string got;
-    uint8_t key = 0;
-    for (int idle = 0; idle < 16;) {
-      if (doorReadRemoteKey(key)) {
-        got.push_back(static_cast<char>(key));
-        idle = 0;
-      } else {
-        platformHardwareTick();
-        ++idle;
-      }
-    }
-    return got;
-  }
+  static std::string drainCaller() { return takeCallerKeys(); }
 };
 
 bool onlyText(const std::string& line) {

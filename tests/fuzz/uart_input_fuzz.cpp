@@ -56,19 +56,7 @@ void typed(MemoryLine& line, std::string_view bytes) {
 
 void flooded(MemoryLine& line, std::string_view bytes) {
   line.peerSend(bytes);
-  std::string got;
-  // Every byte the door takes moves the hardware on; when nothing is left
-  // in the ring, a few more passes let the chip hand over what it holds.
-  for (int idle = 0; idle < 16;) {
-    uint8_t key = 0;
-    if (doorReadRemoteKey(key)) {
-      got.push_back(static_cast<char>(key));
-      idle = 0;
-    } else {
-      platformHardwareTick();
-      ++idle;
-    }
-  }
+  const std::string got = takeCallerKeys();
   FUZZ_CHECK(got.size() <= bytes.size());
   const size_t whole = std::min(bytes.size(), ringSize);
   FUZZ_CHECK(got.compare(0, whole, bytes.substr(0, whole)) == 0);

@@ -3,6 +3,7 @@
 // door tests' fixture, the fuzz target of the caller's bytes and the output
 // path's benchmark alike.
 #include <cstdint>
+#include <string>
 
 #include "comm/port_layer.h"
 #include "door/input.h"
@@ -26,6 +27,24 @@ inline void connectCallerOnCom1(Line& line, int32_t rate = 38400) {
   door.fossilPreset = false;
   doorPortOpen(rate);
   door.localMode = false;
+}
+
+// Takes every key of the caller's that has reached the door, moving the
+// hardware on while the driver's ring is empty: a few quiet passes in a row
+// say the chip holds nothing more.
+inline std::string takeCallerKeys() {
+  std::string got;
+  uint8_t key = 0;
+  for (int idle = 0; idle < 16;) {
+    if (doorReadRemoteKey(key)) {
+      got.push_back(static_cast<char>(key));
+      idle = 0;
+    } else {
+      platformHardwareTick();
+      ++idle;
+    }
+  }
+  return got;
 }
 
 inline void disconnectCallerOnCom1() {
