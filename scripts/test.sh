@@ -19,6 +19,10 @@ ctest --preset dev -j"$(nproc)" "$@"
 
 if [ "${SCRAWLMARK_CI_EXTRA:-0}" = 1 ]; then
   scripts/sanitize.sh
+  # Everything once more, optimised, with -Werror: the optimiser warns of
+  # things a debug build never looks at.
+  cmake -S . -B build/release-tests -G Ninja -DCMAKE_BUILD_TYPE=Release -DSCRAWLMARK_WERROR=ON >/dev/null
+  cmake --build build/release-tests
   scripts/fuzz.sh "${SCRAWLMARK_FUZZ_SECONDS:-30}"
   scripts/bench.sh --short
 fi
