@@ -8,11 +8,9 @@ SCRAWL_PYTHON="${SCRAWL_PYTHON:-/usr/bin/python3}"
 export SCRAWL_PYTHON
 py="$SCRAWL_PYTHON"
 
-# demo_copy DIR  makes DIR a door directory: a copy of demo/ in the source
-#                tree ($src) without the demo's tools. Python drivers make
-#                theirs with door_visit.make_door_dir.
+# demo_copy DIR  makes DIR a door directory as the demo in the source tree
+#                ($src) stands: the same builder the Python drivers use
+#                (door_visit.make_door_dir), so there is one.
 demo_copy() {
-  mkdir -p "$1"
-  cp -r "$src/demo/." "$1/"
-  rm -rf "$1/tools"
+  "$py" "$src/tests/e2e/lib/door_visit.py" demo "$1" "$src"
 }

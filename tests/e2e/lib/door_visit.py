@@ -6,7 +6,7 @@ piece arrived, by a reader thread (so the door never waits on a full pipe).
 
 Also makes the door directory (make_door_dir) and the DOS text files in it
 (crlf, door_sys), and knows the wall line a save becomes (saved_wall_line).
-The shell scripts' copy of the demo directory is demo_copy in common.sh."""
+The shell scripts reach the same builder through demo_copy in common.sh."""
 import array
 import bisect
 import os
@@ -61,9 +61,12 @@ def door_sys(name="JOHN SMITH", minutes="60", security="100", port="COM1:", grap
 
 
 def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status="ON",
-                  ctl=None, drop=None, demo_wall=False):
+                  ctl=None, drop=None, demo_wall=False, demo=False):
     """Makes the door directory at path: the demo's screen file, a control
     file, the drop files and the wall and log.
+
+    demo       the demo directory itself: its control file, screen file, wall
+               and log, no drop file (the other choices are not used)
 
     ctl        the control file's lines; None for one that reads DOOR.SYS
                (with STATUS status and MAXTIME 60); False for none at all
@@ -72,6 +75,12 @@ def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status
     wall_lines the wall's 13 lines (13 seed lines if None), the log empty;
     demo_wall  or the demo's wall and log instead"""
     os.makedirs(path, exist_ok=True)
+    if demo:
+        demo_dir = os.path.join(src, "demo")
+        for name in os.listdir(demo_dir):
+            if os.path.isfile(os.path.join(demo_dir, name)):
+                shutil.copy(os.path.join(demo_dir, name), path)
+        return
     shutil.copy(os.path.join(src, "demo", "ansi.dat"), path)
     if ctl is None:
         ctl = ["BBSTYPE DOORSYS", "STATUS " + status, "MAXTIME 60"]
@@ -292,3 +301,11 @@ class Door:
         at = self.wait_for(EDIT_LINE, start)
         self.send(text + b"\r")
         return self.wait_for(SAVE_PROMPT, at)
+
+
+if __name__ == "__main__":
+    # The shell scripts' way to the same builder: door_visit.py demo DIR SRC
+    import sys
+    if len(sys.argv) != 4 or sys.argv[1] != "demo":
+        sys.exit("usage: door_visit.py demo DIR SOURCE_DIR")
+    make_door_dir(sys.argv[2], sys.argv[3], demo=True)
