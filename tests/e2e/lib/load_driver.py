@@ -33,13 +33,16 @@ def caller_name(p):
     return "NODE%02d" % p, "CALLER"
 
 
-def visit(binary, door_dir, node_dir, r, p, barrier, errors):
+def visit(binary, door_dir, node_dir, p, label, before_save, abort, errors):
+    """One caller on node p + 1, saving SAVES_PER_CALL lines "LABEL save S";
+    each S is pressed once before_save(s) returns, and a failure calls
+    abort() so that the other visits do not wait for this one."""
     door = Door(binary, door_dir, args=["/P" + node_dir + "/", "/N%d" % (p + 1)])
     try:
         at = door.reach_wall()
         for s in range(SAVES_PER_CALL):
-            at = door.type_line(b"round %d node %d save %d" % (r, p, s), at)
-            barrier.wait(60)
+            at = door.type_line(b"%s save %d" % (label, s), at)
+            before_save(s)
             door.send(b"s")
             if s + 1 < SAVES_PER_CALL:
                 at = door.wait_for(door_visit.WALL_PROMPT, at, timeout=60)
@@ -49,10 +52,10 @@ def visit(binary, door_dir, node_dir, r, p, barrier, errors):
         door.send(b"x")
         status, _ = door.finish(30)
         if status != 0:
-            errors.append("round %d node %d ended with %s: %r" % (r, p, status, door.stderr))
+            errors.append("%s ended with %s: %r" % (label.decode(), status, door.stderr))
     except (TimeoutError, threading.BrokenBarrierError) as e:
-        barrier.abort()
-        errors.append("round %d node %d: %s" % (r, p, e))
+        abort()
+        errors.append("%s: %s" % (label.decode(), e))
     finally:
         door.kill()
         door.finish(5)
@@ -96,7 +99,9 @@ def main():
     errors = []
     for r in range(a.rounds):
         barrier = threading.Barrier(a.processes)
-        threads = [threading.Thread(target=visit, args=(a.binary, door_dir, nodes[p], r, p, barrier, errors))
+        threads = [threading.Thread(target=visit,
+                                    args=(a.binary, door_dir, nodes[p], p, b"round %d node %d" % (r, p),
+                                          lambda s: barrier.wait(60), barrier.abort, errors))
                    for p in range(a.processes)]
         for t in threads:
             t.start()

@@ -32,36 +32,7 @@ import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_visit  # noqa: E402
-from door_visit import Door  # noqa: E402
-from load_driver import parse_log  # noqa: E402
-
-SAVES_PER_CALL = 3
-
-
-def visit(binary, door_dir, node_dir, p, barriers, errors):
-    door = Door(binary, door_dir, args=["/P" + node_dir + "/", "/N%d" % (p + 1)])
-    try:
-        at = door.reach_wall()
-        for s in range(SAVES_PER_CALL):
-            at = door.type_line(b"node %d save %d" % (p, s), at)
-            barriers[s].wait(60)
-            door.send(b"s")
-            if s + 1 < SAVES_PER_CALL:
-                at = door.wait_for(door_visit.WALL_PROMPT, at, timeout=60)
-        at = door.wait_for(door_visit.CLOSING, at, timeout=60)
-        door.send(b"x")
-        door.wait_for(door_visit.RETURNING, at)
-        door.send(b"x")
-        status, _ = door.finish(30)
-        if status != 0:
-            errors.append("node %d ended with %s: %r" % (p, status, door.stderr))
-    except (TimeoutError, threading.BrokenBarrierError) as e:
-        for b in barriers:
-            b.abort()
-        errors.append("node %d: %s" % (p, e))
-    finally:
-        door.kill()
-        door.finish(5)
+from load_driver import SAVES_PER_CALL, parse_log, visit  # noqa: E402
 
 
 def remove(binary, door_dir, n, barrier, removed, errors):
@@ -129,7 +100,12 @@ def main():
     reader = threading.Thread(target=watch, args=(door_dir, stop, errors))
     reader.start()
     barriers = [threading.Barrier(a.processes + a.removals) for _ in range(SAVES_PER_CALL)]
-    threads = [threading.Thread(target=visit, args=(binary, door_dir, nodes[p], p, barriers, errors))
+    def abort_all():
+        for b in barriers:
+            b.abort()
+
+    threads = [threading.Thread(target=visit, args=(binary, door_dir, nodes[p], p, b"node %d" % p,
+                                                    lambda s: barriers[s].wait(60), abort_all, errors))
                for p in range(a.processes)]
     for s in range(SAVES_PER_CALL):
         threads += [threading.Thread(target=remove, args=(binary, door_dir, 1 + (s * a.removals + k) * 5 % 13,

@@ -213,7 +213,8 @@ def shared_wall(binary, base, src, nodes):
     barrier = threading.Barrier(2 * nodes)
     errors = []
     threads = [threading.Thread(target=load_driver.visit,
-                                args=(binary, doors[p % 2], callers[p], 0, p, barrier, errors))
+                                args=(binary, doors[p % 2], callers[p], p, b"round 0 node %d" % p,
+                                      lambda s: barrier.wait(60), barrier.abort, errors))
                for p in range(2 * nodes)]
     for t in threads:
         t.start()
