@@ -8,6 +8,7 @@
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
+#include "door/watch.h"
 #include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "platform/terminal/keyboard.h"
@@ -34,8 +35,6 @@ void doorReadLocalKey(uint8_t& key) {
 
 void doorWaitKey(uint8_t& key) {
   bool firstPass = true;
-  // The clock's second at the status row's last refresh in this wait.
-  uint16_t statusSecond = 0;
   door.pollCount = 0;
   uint8_t working = 0;
   uint8_t result = 0;
@@ -71,10 +70,7 @@ void doorWaitKey(uint8_t& key) {
         // A release may sleep half a second, so the passes between two
         // refreshes can take seconds: the status row and the time limit
         // also follow the clock, and are refreshed when its second moved.
-        if (door.statusLineOn && platformTimeOfDay().second != statusSecond) {
-          statusSecond = platformTimeOfDay().second;
-          doorUpdateStatus();
-        }
+        doorStatusByClock(false);
       }
     }
     firstPass = false;
@@ -82,8 +78,7 @@ void doorWaitKey(uint8_t& key) {
     door.pollCount = static_cast<int16_t>(static_cast<uint16_t>(door.pollCount) + 1u);
     if (door.statusLineOn) {
       if (door.pollCount == 1) {
-        statusSecond = platformTimeOfDay().second;
-        doorUpdateStatus();
+        doorStatusByClock(true);
       } else if (door.pollCount > 1000) {
         door.pollCount = 0;
       }
