@@ -24,7 +24,6 @@
 #include "platform/terminal/terminal.h"
 
 namespace {
-ExitProcedure previousExitProc = nullptr;
 // How long the start-up screen holds the FOSSIL driver's failure for the
 // sysop to read before the door goes on.
 constexpr uint32_t fossilFailureShownMs = 1500;
@@ -128,11 +127,6 @@ void startDoor(std::string_view ctlFileName) {
   door.comPort = 0;
   door.stackedInput.clear();
   door.portOpen = false;
-  previousExitProc = exitProc;
-  exitProc = doorExitProc;
-  // The port layer's waits for a line that takes nothing watch what the
-  // key wait watches.
-  comSetWaitHook(doorWatch);
   door.redrawStatus = true;
   comGetDefaultPorts(door.portBase, door.portIrq);
 
@@ -197,5 +191,4 @@ void doorExitProc() {
   if (!door.localMode) doorPortShutdown();
   if (doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
   showNormalCursor();
-  exitProc = previousExitProc;
 }

@@ -11,7 +11,6 @@
 
 #include "platform/text/cp437.h"
 #include "platform/files/dos_file.h"
-#include "platform/host/program_end.h"
 #include "platform/setup/line_config.h"
 #include "platform/terminal/terminal.h"
 
@@ -110,15 +109,15 @@ void appendErrorLog(const std::string& line, bool stderrAllowed) {
     writeStderr(reportLine("the error log " + errorLogName + " cannot be written (not a regular file, or no access)"));
   }
 }
-// The end of the program makes the run-time error's report through here,
-// and shows what was held once the terminal is back.
-void reportRunError(std::string_view text) { platformSysopReportLater(text); }
-const bool registered = [] {
-  platformSetRunErrorReporter(reportRunError);
-  platformAtProgramEnd(EndStage::report, platformSysopReportHeld);
-  return true;
-}();
 }  // namespace
+
+void platformSysopEndReport(std::string_view text, bool afterTerminal) {
+  if (afterTerminal) {
+    platformSysopReportLater(text);
+  } else {
+    platformSysopReport(text);
+  }
+}
 
 void platformSysopReport(std::string_view text) {
   const std::string line = reportLine(text);
