@@ -24,6 +24,10 @@
 #include "platform/terminal/terminal.h"
 
 namespace {
+// Set once start-up has taken the video mode: an end before that (a line
+// setting that does not parse) leaves the mode alone, since there is no
+// mode to go back to.
+bool videoModeSaved = false;
 // How long the start-up screen holds the FOSSIL driver's failure for the
 // sysop to read before the door goes on.
 constexpr uint32_t fossilFailureShownMs = 1500;
@@ -113,6 +117,7 @@ void startDoor(std::string_view ctlFileName) {
   const Text255 ctlName = ctlFileName;
   ansiLocalReset();
   door.savedVideoMode = doorVideoMode();
+  videoModeSaved = true;
   door.useLocalAnsi = false;
   door.screenRows = 25;
   door.pollCount = 0;
@@ -189,6 +194,6 @@ void startDoor(std::string_view ctlFileName) {
 
 void doorExitProc() {
   if (!door.localMode) doorPortShutdown();
-  if (doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
+  if (videoModeSaved && doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
   showNormalCursor();
 }
