@@ -117,9 +117,10 @@ void openWallForAppend() {
 }
 
 std::string wallLineFor(std::string_view first, std::string_view last, char colorChar, std::string_view wallText) {
-  // An empty last name has no initial; the name field then holds a zero
-  // byte in its place, as it always has.
-  const char initial = last.empty() ? '\0' : last[0];
+  // An empty last name (a caller known by one word) has no initial: a space
+  // stands in its place. A zero byte there would be dropped by an ANSI
+  // terminal, and the line would stand a column left of the others.
+  const char initial = last.empty() ? ' ' : last[0];
   std::string nameField = std::string(first) + " " + initial + ". :";
   std::string line = "`%" + nameField;
   if (nameField.size() < 15) line.append(15 - nameField.size(), ' ');
