@@ -155,6 +155,11 @@ void platformGuardStandardDescriptors() {
     if (null >= 0 && null != fd) ::close(null);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Under a file-size limit (ulimit -f, which some BBSes set for doors) a
+  // write past it would kill the door half-way through a save; ignored, the
+  // write fails with EFBIG, which a save handles as a full disk: reported,
+  // taken back, every file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void platformResetSysopReport() {

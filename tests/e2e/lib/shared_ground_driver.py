@@ -52,10 +52,10 @@ def stranger_link(target, path):
     os.lchown(path, STRANGER, -1)
 
 
-def save_visit(binary, d, text):
-    """A whole visit that saves one line; the door's exit status and
-    stderr."""
-    door = Door(binary, d)
+def save_visit(binary, d, text, prefix=()):
+    """A whole visit that saves one line (the door run under prefix); the
+    door's exit status and stderr."""
+    door = Door(binary, d, prefix=prefix)
     try:
         at = door.reach_wall()
         at = door.type_line(text, at)
