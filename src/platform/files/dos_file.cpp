@@ -45,6 +45,7 @@ struct FaultSlot {
   int armedCall = 0;  // 0: no fault armed
   uint16_t error = 0;
   int calls = 0;
+  int times = 1;
 };
 std::array<FaultSlot, dosFileOpKinds> faultSlots{};
 
@@ -53,7 +54,7 @@ std::array<FaultSlot, dosFileOpKinds> faultSlots{};
 bool faultHere(DosFileOp op, uint16_t& error) {
   FaultSlot& slot = faultSlots[static_cast<std::size_t>(op)];
   ++slot.calls;
-  if (slot.armedCall == 0 || slot.calls != slot.armedCall) return false;
+  if (slot.armedCall == 0 || slot.calls < slot.armedCall || slot.calls >= slot.armedCall + slot.times) return false;
   error = slot.error;
   return true;
 }
@@ -116,6 +117,7 @@ uint16_t dosErrorFromErrno(int err) {
   switch (err) {
     case 0: return dosOk;
     case ENOENT: return dosFileNotFound;
+    case EEXIST: return dosFileExists;
     case ENOTDIR: return dosPathNotFound;
     case EMFILE: case ENFILE: return dosTooManyOpenFiles;
     // ELOOP: a link where none may be; ENXIO: a FIFO nobody reads.
@@ -126,8 +128,8 @@ uint16_t dosErrorFromErrno(int err) {
   }
 }
 
-void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError) {
-  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0};
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError, int times) {
+  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0, times};
 }
 
 void platformClearFileFaults() { faultSlots.fill(FaultSlot{}); }

@@ -23,6 +23,8 @@ constexpr uint16_t dosInvalidHandle = 6;
 // Another process holds the lock asked for (tryLockExclusive), and the
 // error of a lock that could not be had in time.
 constexpr uint16_t dosLockViolation = 33;
+// A new file could not be made: something stands under its name.
+constexpr uint16_t dosFileExists = 80;
 constexpr uint16_t dosReadFault = 100;
 constexpr uint16_t dosWriteFault = 101;
 constexpr uint16_t dosFileNotOpen = 103;
@@ -195,8 +197,8 @@ void dosCheck(uint16_t err, std::string_view dosName);
 
 // Tests: file faults on demand. The operations that reach the disk are
 // counted, each kind on its own; when a fault is armed for a kind, its
-// nthCall-th call (counting from 1 after arming) fails with dosError instead
-// of doing its work. A write fault first writes half of what it was given,
+// nthCall-th call (counting from 1 after arming) and the times - 1 calls
+// after it fail with dosError instead of doing their work. A write fault first writes half of what it was given,
 // as a disk that fills up does. Every call is counted, armed or not, so a
 // test can learn how many calls of each kind an operation makes.
 enum class DosFileOp : uint8_t {
@@ -210,7 +212,7 @@ enum class DosFileOp : uint8_t {
   lock,
 };
 constexpr int dosFileOpKinds = 8;
-void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError);
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError, int times = 1);
 // Disarms every fault and sets every count back to 0.
 void platformClearFileFaults();
 int platformFileOpCount(DosFileOp op);

@@ -24,6 +24,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -99,6 +100,61 @@ def temp_links(binary, d, outside):
     if os.path.islink(os.path.join(d, "scrawlmk.dat")) or os.path.lexists(os.path.join(d, "tempfile.dat")):
         raise Failure("the wall became a link, or tempfile.dat stayed")
     return "two saves wrote nothing through TEMPFILE.DAT or tempfile.dat pointing outside"
+
+
+RACER = """
+import os, sys, time
+victim, name, end = sys.argv[1], sys.argv[2], time.monotonic() + float(sys.argv[3])
+while time.monotonic() < end:
+    try:
+        os.symlink(victim, name)
+    except FileExistsError:
+        pass
+"""
+
+
+def temp_race(binary, d, outside, visits=4):
+    """Another user keeps putting a link under tempfile.dat, as fast as he
+    can, while callers save: each save either goes through or ends with
+    run-time error 80 naming tempfile.dat and both files as they were;
+    nothing is written through the link."""
+    victim = os.path.join(outside, "victim")
+    with open(victim, "wb") as f:
+        f.write(b"not the door's\r\n")
+    for path in (os.path.dirname(d), outside):
+        os.chmod(path, 0o755)
+    os.chmod(d, 0o777)  # the stranger may write the door directory
+    temp = os.path.join(d, "tempfile.dat")
+    racer = subprocess.Popen(["setpriv", "--reuid=%d" % STRANGER, "--regid=%d" % STRANGER, "--clear-groups",
+                              sys.executable, "-c", RACER, victim, temp, "60"])
+    outcomes = []
+    try:
+        end = time.monotonic() + 5
+        while not os.path.islink(temp):
+            if time.monotonic() > end or racer.poll() is not None:
+                raise Failure("the racing process made no link")
+            time.sleep(0.01)
+        for n in range(visits):
+            text = b"racing save %d" % n
+            wall, log = read(os.path.join(d, "scrawlmk.dat")), read(os.path.join(d, "scrawlmk.log"))
+            status, err = save_visit(binary, d, text)
+            if status == 0:
+                expect_saved(d, text)
+                outcomes.append("saved")
+            elif status == 80 and "Runtime error 80: File exists (tempfile.dat)" in err:
+                if (read(os.path.join(d, "scrawlmk.dat")), read(os.path.join(d, "scrawlmk.log"))) != (wall, log):
+                    raise Failure("a save that gave up changed the wall or the log")
+                outcomes.append("gave up")
+            else:
+                raise Failure("exit %s: %r" % (status, err))
+        if racer.poll() is not None:
+            raise Failure("the racing process stopped")
+    finally:
+        racer.kill()
+        racer.wait()
+    if read(victim) != b"not the door's\r\n" or os.path.islink(os.path.join(d, "scrawlmk.dat")):
+        raise Failure("the file behind the link was written, or the wall became a link")
+    return "%d saves against a racing link: %s" % (visits, ", ".join(outcomes))
 
 
 def strangers_link(binary, d, outside, name):
@@ -283,6 +339,7 @@ def main():
 
     cases = [
         ("temporary file links", lambda: temp_links(binary, *fresh())),
+        ("temporary file race", lambda: temp_race(binary, *fresh())),
         ("stranger's wall link", lambda: strangers_link(binary, *fresh(), "scrawlmk.dat")),
         ("stranger's log link", lambda: strangers_link(binary, *fresh(), "scrawlmk.log")),
         ("sysop's wall link", lambda: sysops_link(binary, *fresh())),
