@@ -138,6 +138,14 @@ void openWallForAppend() {
   dosCheck(f.close(), wallFileName);
 }
 
+std::vector<std::string> wallOwnFiles() {
+  std::string wallPath, logPath, name;
+  if (trustedPath(wallFileName, wallPath, name) != dosOk) wallPath = dosHostPath(wallFileName);
+  if (trustedPath(wallLogName, logPath, name) != dosOk) logPath = dosHostPath(wallLogName);
+  const std::string wallDir = dosHostDirectory(wallPath);
+  return {wallPath, logPath, dosHostJoin(wallDir, wallLockName), dosHostJoin(wallDir, wallTempName)};
+}
+
 std::string wallLineFor(std::string_view first, std::string_view last, char colorChar, std::string_view wallText) {
   // An empty last name (a caller known by one word) has no initial: a space
   // stands in its place. A zero byte there would be dropped by an ANSI

@@ -25,7 +25,8 @@ void platformSetReportNodeSource(uint8_t (*nodeNumber)());
 
 // The error log's name (as the control file writes it; a DOS name works
 // too); empty turns it off. The file is created when missing, opened and
-// closed for every line, and never reached through a link, a FIFO or a
+// closed for every line, reached through links only by the rule of
+// dosTrustedHostPath (on every part of its path), never a FIFO or a
 // device.
 void platformSetErrorLog(std::string_view fileName);
 

@@ -9,8 +9,14 @@ root here, so "someone else" is user 65534, who owns the links made for
 him):
 - links where the temporary file goes (TEMPFILE.DAT, tempfile.dat) point
   outside: a save writes nothing through them, the wall stays a file;
+- someone else keeps re-creating tempfile.dat as a link while callers
+  save: each save goes through or gives up with run-time error 80, the
+  files whole;
 - the wall or the log as someone else's link: refused with run-time error
   5 naming the file, nothing written anywhere;
+- the error log and an export through someone else's link to a directory,
+  and an export over the door's own log: refused and reported, the save
+  made;
 - the wall as the sysop's own link to a wall elsewhere: the new wall
   replaces the real file and the link stays;
 - a FIFO or a device in place of the wall, the log or the screen file: the
@@ -185,6 +191,35 @@ def strangers_link(binary, d, outside, name):
     return "refused: %s" % err.strip().splitlines()[-1]
 
 
+def strangers_directory(binary, d, outside):
+    """The error log and the exports through another user's link to a
+    directory of his, and an export over the door's own log: none is
+    written, each is reported, the save goes through."""
+    os.symlink(outside, os.path.join(d, "logs"))
+    os.lchown(os.path.join(d, "logs"), STRANGER, -1)
+    with open(os.path.join(d, "Scrawlmk.ctl"), "ab") as f:
+        f.write(door_visit.crlf(["ERRORLOG logs/errors.log", "EXPORT TEXT logs/wall.txt",
+                                 "EXPORT TEXT scrawlmk.log", "EXPORT TEXT wall.txt"]))
+    status, err = save_visit(binary, d, b"past the stranger's logs")
+    if status != 0:
+        raise Failure("exit %s: %s" % (status, err))
+    expect_saved(d, b"past the stranger's logs")
+    expected = ["the error log logs/errors.log cannot be written (logs/errors.log: the link logs belongs to user %d"
+                % STRANGER,
+                "export of the wall to logs/wall.txt failed: logs/wall.txt: the link logs belongs to user %d" % STRANGER,
+                "export of the wall to scrawlmk.log failed: that is the door's own file"]
+    missing = [e for e in expected if e not in err]
+    if missing:
+        raise Failure("not reported: %r in %r" % (missing, err))
+    if os.listdir(outside):
+        raise Failure("written through the link: %r" % os.listdir(outside))
+    if read(os.path.join(d, "scrawlmk.log")).count(b"past the stranger's logs") != 1:
+        raise Failure("the log is not one entry")
+    if b"past the stranger's logs" not in read(os.path.join(d, "wall.txt")):
+        raise Failure("the export beside the wall was not written")
+    return "error log and export refused, the log not replaced, the save and the other export made"
+
+
 def sysops_link(binary, d, outside):
     shared = os.path.join(outside, "shared")
     os.makedirs(shared)
@@ -342,6 +377,7 @@ def main():
         ("temporary file race", lambda: temp_race(binary, *fresh())),
         ("stranger's wall link", lambda: strangers_link(binary, *fresh(), "scrawlmk.dat")),
         ("stranger's log link", lambda: strangers_link(binary, *fresh(), "scrawlmk.log")),
+        ("stranger's directory", lambda: strangers_directory(binary, *fresh())),
         ("sysop's wall link", lambda: sysops_link(binary, *fresh())),
         ("wall FIFO", lambda: special_file(binary, fresh()[0], "scrawlmk.dat", "FIFO")),
         ("wall /dev/zero", lambda: special_file(binary, fresh()[0], "scrawlmk.dat", "device")),
