@@ -21,7 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_visit  # noqa: E402
-from shared_ground_driver import Failure, read, save_visit  # noqa: E402
+from shared_ground_driver import Failure, read, run_cases, save_visit  # noqa: E402
 
 LOG_BEFORE = door_visit.crlf(["SOMEONE ELSE".ljust(25) + " ", "an older line", ""] * 20)
 TEXT = b"a line past the limit"
@@ -76,22 +76,14 @@ def main():
         print("SKIP: prlimit (util-linux) is not installed")
         return 77
     base = tempfile.mkdtemp(prefix="scrawl-fsize-")
-    failed = False
-    for n, (name, run) in enumerate([("log entry cut", log_cut), ("new wall cut", wall_cut),
-                                     ("room enough", room_enough)]):
+
+    def case(n, run):
         d = os.path.join(base, "case%d" % n)
         door_visit.make_door_dir(d, a.src)
-        try:
-            print("PASS %-14s %s" % (name, run(binary, d)))
-        except (Failure, TimeoutError, OSError) as e:
-            failed = True
-            print("FAIL %-14s %s" % (name, e))
-    if failed:
-        print("directories kept in %s" % base)
-        return 1
-    shutil.rmtree(base)
-    return 0
+        return lambda: run(binary, d)
 
+    return run_cases([("log entry cut", case(1, log_cut)), ("new wall cut", case(2, wall_cut)),
+                      ("room enough", case(3, room_enough))], base)
 
 if __name__ == "__main__":
     sys.exit(main())

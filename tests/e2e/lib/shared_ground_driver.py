@@ -351,6 +351,24 @@ def shared_wall(binary, base, src, nodes):
         2 * nodes, len(expected))
 
 
+def run_cases(cases, base):
+    """Runs each (name, function) case, printing PASS or FAIL with what it
+    returned or raised; 1 when one failed (base, their directories, is then
+    kept), else 0 (base removed)."""
+    failed = False
+    for name, run in cases:
+        try:
+            print("PASS %-22s %s" % (name, run()))
+        except (Failure, TimeoutError, OSError) as e:
+            failed = True
+            print("FAIL %-22s %s" % (name, e))
+    if failed:
+        print("directories kept in %s" % base)
+        return 1
+    shutil.rmtree(base)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -386,17 +404,8 @@ def main():
         ("screen /dev/zero", lambda: special_file(binary, fresh()[0], "ansi.dat", "device")),
         ("two directories", lambda: shared_wall(binary, base, a.src, a.nodes)),
     ]
-    failed = False
-    for name, run in cases:
-        try:
-            print("PASS %-22s %s" % (name, run()))
-        except (Failure, TimeoutError, OSError) as e:
-            failed = True
-            print("FAIL %-22s %s" % (name, e))
-    if failed:
-        print("directories kept in %s" % base)
+    if run_cases(cases, base):
         return 1
-    shutil.rmtree(base)
     print("PASS shared ground")
     return 0
 
