@@ -186,7 +186,7 @@ TEST_F(WallFaultTest, ATempNameTakenAgainAndAgainIsTriedFiveTimesThenReportedAsE
         {
           platformInjectFileFault(DosFileOp::open, tempOpen, dosFileExists, taken);
           save();
-          platformHalt(0);
+          platformEnd(EndReason::done, 0);
         },
         ::testing::ExitedWithCode(0), "")
         << taken;

@@ -11,6 +11,7 @@
 
 #include "platform/text/cp437.h"
 #include "platform/files/dos_file.h"
+#include "platform/host/program_end.h"
 #include "platform/setup/line_config.h"
 #include "platform/terminal/terminal.h"
 
