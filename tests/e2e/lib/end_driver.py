@@ -11,7 +11,6 @@ the last screen stays after the door has gone), standard error into a file,
 ERRORLOG set in the control file. The caller, where there is one, is a
 telnet client on the loopback address that answers nothing. Cases run side
 by side; one line per case, exit status 1 when one failed."""
-import argparse
 import os
 import re
 import shutil
@@ -20,7 +19,6 @@ import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -319,12 +317,8 @@ def run_case(binary, src, base, i, case):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    parser.add_argument("src")
-    parser.add_argument("--only", default="")
-    a = parser.parse_args()
-    binary, src = os.path.abspath(a.binary), os.path.abspath(a.src)
+    a = door_visit.table_arguments()
+    binary, src = a.binary, a.src
     base = tempfile.mkdtemp(prefix="scrawl-ends-")
     errors = {}
     picked = [(i, c) for i, c in enumerate(CASES) if a.only in c[0]]
@@ -335,12 +329,7 @@ def main():
         except (Failure, OSError, subprocess.SubprocessError) as e:
             errors[i] = str(e)
 
-    threads = [threading.Thread(target=one, args=(i, c)) for i, c in picked]
-    for t in threads:
-        t.start()
-        time.sleep(0.05)
-    for t in threads:
-        t.join()
+    door_visit.side_by_side(picked, one)
     for i, c in picked:
         print(("FAIL %s: %s" % (c[0], errors[i])) if i in errors else ("PASS " + c[0]))
     if errors:
