@@ -1,5 +1,7 @@
 #include "echo/ftn_packet.h"
 
+#include "echo/ftn_echomail.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -230,4 +232,41 @@ TEST(FtnPacketTest, MessageDates) {
   EXPECT_EQ(ftnMessageDateText({2026, 1, 5, 7, 8, 9}), "05 Jan 26  07:08:09");
   EXPECT_EQ(ftnMessageDateText({2000, 12, 31, 23, 59, 59}), "31 Dec 00  23:59:59");
   EXPECT_EQ(ftnMessageDateText({2026, 1, 5, 7, 8, 9}).size(), ftnDateTimeBytes - 1);
+}
+
+TEST(FtnPacketTest, OneEchomailLineInAPacketOfItsOwn) {
+  FtnOutgoingEchomail mail;
+  mail.from = {21, 1, 100, 1};
+  mail.to = {21, 1, 100, 0};
+  mail.password = "Secret";
+  mail.when.year = 2026;
+  mail.when.month = 3;
+  mail.when.day = 29;
+  mail.when.hour = 2;
+  mail.when.minute = 30;
+  mail.when.utcOffsetMinutes = -300;
+  mail.fromName = "Anna Bell";
+  mail.subject = "Wall";
+  mail.body.area = "WALL";
+  mail.body.serial = 7;
+  mail.body.pid = "Door 1.0";
+  mail.body.lines = {"hello"};
+  mail.body.originText = "A BBS";
+  FtnPacket got;
+  ASSERT_TRUE(ftnReadPacket(ftnEchomailPacket(mail), got).ok());
+  EXPECT_EQ(got.header.origin, mail.from);
+  EXPECT_EQ(got.header.destination, mail.to);
+  EXPECT_EQ(got.header.password, "Secret");
+  EXPECT_EQ(got.header.productCode, ftnOwnProductCode);
+  ASSERT_EQ(got.messages.size(), 1u);
+  const FtnPackedMessage& m = got.messages[0];
+  EXPECT_EQ(m.dateTime, "29 Mar 26  02:30:00");
+  EXPECT_EQ(m.toName, "All");
+  EXPECT_EQ(m.fromName, "Anna Bell");
+  EXPECT_EQ(m.originNode, 100);
+  EXPECT_EQ(m.destinationNet, 1);
+  // The point's own address travels in the text, the offset from the date.
+  EXPECT_NE(m.text.find("\x01MSGID: 21:1/100.1 00000007\r"), std::string::npos);
+  EXPECT_NE(m.text.find("\x01TZUTC: -0500\r"), std::string::npos);
+  EXPECT_NE(m.text.find(" * Origin: A BBS (21:1/100.1)\r"), std::string::npos);
 }
