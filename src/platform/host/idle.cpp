@@ -53,6 +53,7 @@ void platformFlushAll() {
 namespace {
 // What the next time-slice release sleeps; see idle.h.
 uint32_t nextSliceMs = platformFirstSliceMs;
+bool waitingIdle = false;
 // When the door next has something to do by the clock (see idle.h).
 uint64_t dueAtMs = UINT64_MAX;
 
@@ -124,10 +125,15 @@ void platformReleaseTimeSlice() {
   const bool watched = std::any_of(list.begin(), list.end(), [](const IdleSource* s) { return s->sysopOutput(); });
   uint32_t ms = nextSliceMs;
   if (watched && ms >= platformLongestSliceMs) ms = watchedSliceMs();
+  // A release after one that nothing woke, with no other wait between:
+  // the program has nothing to do.
+  waitingIdle = nextSliceMs != platformFirstSliceMs;
   const bool woken = waitOnce(ms);
+  waitingIdle = false;
   const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
   nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
 }
 
 uint32_t platformNextSliceMs() { return nextSliceMs; }
 void platformSetIdleDue(uint64_t clockMs) { dueAtMs = clockMs; }
+bool platformWaitingIdle() { return waitingIdle; }

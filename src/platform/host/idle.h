@@ -85,6 +85,11 @@ constexpr uint32_t platformLongestSliceMs = 500;
 constexpr uint32_t platformSecondMarginMs = 10;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
 void platformReleaseTimeSlice();
+// True while a release waits that follows another one, with nothing between
+// them (no input, no other kind of wait): the program has taken in all it
+// had and has nothing to do until more comes. A line may then tell it that
+// no more will.
+bool platformWaitingIdle();
 // The sleep the next release would take (tests).
 uint32_t platformNextSliceMs();
 // The door's next moment, in milliseconds of platformClock()'s monotonic
