@@ -155,7 +155,10 @@ StdioLine::StdioLine() : FdLine(STDIN_FILENO, STDOUT_FILENO, false) {}
 bool StdioLine::answer() {
   takeDescriptors();
   termios modes{};
-  if (isatty(readFd_) && tcgetattr(readFd_, &modes) == 0) {
+  // A terminal that belongs to another job (the door runs in the
+  // background of a shell) keeps its modes: they are that job's.
+  const bool ours = isatty(readFd_) && tcgetpgrp(readFd_) == getpgrp();
+  if (ours && tcgetattr(readFd_, &modes) == 0) {
     savedModes_.assign(reinterpret_cast<const char*>(&modes), sizeof modes);
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;
