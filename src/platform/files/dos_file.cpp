@@ -409,6 +409,33 @@ uint16_t DosFile::readCharSlowly(uint8_t& byte, bool& got) {
   return dosOk;
 }
 
+uint16_t DosFile::readTextRun(std::string_view& run) {
+  run = {};
+  if (fd_ < 0) return dosFileNotOpen;
+  if (eof_) return dosOk;
+  if (rpos_ >= rbuf_.size()) {
+    if (uint16_t err = fillBuffer()) return err;
+    if (eof_) return dosOk;
+  }
+  const std::size_t start = rpos_;
+  std::size_t at = rpos_;
+  while (at < rbuf_.size()) {
+    const char c = rbuf_[at];
+    // Where readChar would stop: the run ends before it, and the next
+    // read finds the end there.
+    if (c == ctrlZ || sinceLineEnd_ >= dosLongestUnendedLine) {
+      if (at == start) eof_ = true;
+      break;
+    }
+    sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+    ++at;
+    if (c == '\n') break;
+  }
+  rpos_ = at;
+  run = std::string_view(rbuf_.data() + start, at - start);
+  return dosOk;
+}
+
 uint16_t DosFile::readLine(std::string& line, LineEnds ends) {
   line.clear();
   uint8_t b = 0;

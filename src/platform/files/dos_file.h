@@ -143,6 +143,11 @@ class DosFile {
     }
     return readCharSlowly(byte, got);
   }
+  // Text reading of a run: the bytes readChar would give one by one, up to
+  // and including the next LF (and no further than the read buffer holds),
+  // as a view that stays valid until the next read; empty at the end of the
+  // file or at a Ctrl-Z.
+  uint16_t readTextRun(std::string_view& run);
   // True once the end of the file (or a Ctrl-Z) has been reached.
   bool atEof() const { return eof_; }
   // Binary reading: reads up to size bytes; got tells how many came.
