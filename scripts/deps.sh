@@ -6,7 +6,7 @@ set -euo pipefail
 
 scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
                  libgtest-dev libbenchmark-dev tmux socat telnet
-                 clang libclang-rt-14-dev strace
+                 clang libclang-rt-14-dev strace libfaketime
                  man-db groff-base dpkg-dev
                  x11-utils xterm xvfb fonts-dejavu-core)
 # The character-set test runs xterm on Xvfb and luit (from x11-utils, named
