@@ -1,6 +1,7 @@
 // The machine behind pc_hardware.h: the port bus with its devices, the
 // interrupt flag and vector table, the two controllers, the four UARTs and
 // the delivery of hardware interrupts at the defined points.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,8 @@ struct Machine {
     fast.seenHangup = platformHangupFlag;
     fast.primary = &primary;
     fast.secondary = &secondary;
+    fast.leaveFast();
+    fast.fastAllowed = true;
     refreshSlow();
   }
 
@@ -91,6 +94,9 @@ struct Machine {
   }
   void setTracing(bool on) {
     tracing = on;
+    // Traced accesses take the full way; a chip comes back to the fast
+    // state at its next step after the trace.
+    if (on) platformPortFastPath.leaveFast();
     refreshSlow();
   }
   void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
@@ -158,6 +164,11 @@ void rangesChanged(Machine& m) {
   m.portCache.fill(PortCacheEntry{});
   PortFastPath& fast = platformPortFastPath;
   fast.routes.fill(0);
+  // A device that may stand in front of a chip answers its ports only the
+  // full way; the chip taken out (or a new one) comes back at its next step.
+  fast.leaveFast();
+  fast.fastAllowed = std::all_of(m.ranges.begin(), m.ranges.end(),
+                                 [](const DeviceRange& r) { return r.uart != nullptr || r.pic != nullptr; });
   for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
 }
 
@@ -184,7 +195,7 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     if (taken) continue;
     chip.emplace(base[i], irq[i], m.lines[i]);
     IrqWire* wire = irq[i] < 16 ? &m.wires[controllerLineOf(irq[i])] : nullptr;
-    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i));
+    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i), &platformPortFastPath);
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
