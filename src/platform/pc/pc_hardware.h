@@ -158,7 +158,8 @@ uint8_t platformPortInFull(uint16_t port);
 void platformPortOutFull(uint16_t port, uint8_t value);
 
 // Delivers what the controllers request, after an access at a delivery
-// point that took the inline way.
+// point that took the inline way (interrupts enabled, none being
+// delivered, a request on one of the controllers).
 void platformDeliverRequested();
 
 // At a delivery point, the step the machine takes when the only chip with

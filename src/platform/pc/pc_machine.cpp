@@ -316,28 +316,32 @@ void defaultIrqHandler(Machine& m, int irq) {
 bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
 
 [[gnu::noinline]] void deliverRequested(Machine& m) {
-  // While one is delivered no access is a delivery point, whatever the
-  // interrupt flag says, so that flag changes need not recompute it.
-  m.delivering = true;
-  m.slow = m.tracing;
-  for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
-    if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
+  // The processor's flags straight from where the inline accesses read
+  // them. While one is delivered no access is a delivery point, whatever
+  // the interrupt flag says, so that flag changes need not recompute it.
+  PortFastPath& fast = platformPortFastPath;
+  fast.delivering = true;
+  fast.full = fast.tracing;
+  PicRegisters& primary = m.primary.regs;
+  const PicRegisters& secondary = m.secondary.regs;
+  for (int n = 0; n < deliveriesPerPoint && fast.interruptFlag; ++n) {
+    if ((primary.irr | secondary.irr) == 0) break;
     // A request on the primary alone, and none from the secondary to
     // cascade (the usual COM1 or COM2 interrupt): its own selection.
-    const bool primaryOnly = m.secondary.regs.irr == 0 && !(m.primary.regs.irr & (1u << 2));
-    const int irq = primaryOnly ? picSelect(m.primary.regs) : picResolve(m.primary.regs, m.secondary.regs);
+    const bool primaryOnly = secondary.irr == 0 && !(primary.irr & (1u << 2));
+    const int irq = primaryOnly ? picSelect(primary) : picResolve(primary, secondary);
     if (irq < 0) break;
     acknowledge(m, irq);
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
     // The processor clears the interrupt flag on entry; the return from
     // the interrupt sets it again.
-    m.interruptFlag = false;
+    fast.interruptFlag = false;
     if (InterruptVector vector = m.vectors[number]) {
       vector();
     } else {
       defaultIrqHandler(m, irq);
     }
-    m.interruptFlag = true;
+    fast.interruptFlag = true;
   }
   m.setDelivering(false);
 }
@@ -441,7 +445,10 @@ void platformPortOutFull(uint16_t port, uint8_t value) {
   }
 }
 
-void platformDeliverRequested() { deliver(theMachine()); }
+void platformDeliverRequested() {
+  // Its callers are at a delivery point with a request.
+  deliverRequested(theMachine());
+}
 
 void platformDisableInterruptsFull() { machine().setInterruptFlag(false); }
 
