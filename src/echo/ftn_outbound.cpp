@@ -95,7 +95,9 @@ uint16_t bsoListWaiting(const std::string& pointDirectoryGiven, const FtnAddress
 
 BusyFlag::Take bsoTakeBusy(BusyFlag& flag, const std::string& pointDirectory, const FtnAddress& point,
                            std::string& why) {
-  return flag.take(dosHostJoin(pointDirectory, bsoBusyFlagName(point)), why);
+  std::string directory;
+  if (ftnTrustedPath(pointDirectory, directory, why) != dosOk) return BusyFlag::Take::failed;
+  return flag.take(dosHostJoin(directory, bsoBusyFlagName(point)), why);
 }
 
 std::vector<BsoFlowLine> bsoParseFlowFile(std::string_view bytes) {

@@ -221,7 +221,11 @@ TEST(FtnOutboundTest, AnOutboundReachedThroughTheSysopsLink) {
   EXPECT_EQ(std::filesystem::path(packet), dir.path() / "disk/pkt/1.pkt");
   EXPECT_EQ(bsoFinishFlowFile(lines[0], packet, why), dosOk) << why;
   EXPECT_FALSE(dir.exists("disk/pkt/1.pkt"));
+  BusyFlag flag;
+  ASSERT_EQ(bsoTakeBusy(flag, pnt, point, why), BusyFlag::Take::taken) << why;
+  EXPECT_TRUE(dir.exists("disk/out/0001006e.pnt/0000000a.bsy"));
   ASSERT_EQ(bsoRemoveFlowLines(w.flowFiles[0], only(lines, {0}), why), dosOk) << why;
+  flag.release();
   EXPECT_EQ(dir.read("disk/out/0001006e.pnt/0000000a.hlo"), "/files/attach.zip\n");
   // The same through the link, given as the flow file's own path.
   dir.write("disk/out/0001006e.pnt/0000000a.hlo", "#x\n");
