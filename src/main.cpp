@@ -28,6 +28,7 @@
 #include "wall/export_wall.h"
 #include "wall/run_wall.h"
 #include "wall/wall_file.h"
+#include "wall/wall_origins.h"
 
 namespace {
 constexpr const char* version = "Scrawlmark 1.0";
@@ -111,8 +112,7 @@ int wallRemoveOption(int argc, char** argv) {
                             },
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
-                              writeWallExports(settings.exports, newWall,
-                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
+                              writeWallExports(settings.exports, newWall, wallPageFor(settings.bbsName.str(), newWall));
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;

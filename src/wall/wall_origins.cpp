@@ -1,0 +1,70 @@
+#include "wall/wall_origins.h"
+
+#include <algorithm>
+
+#include "platform/files/dos_file.h"
+#include "platform/host/clock.h"
+#include "wall/wall_file.h"
+
+std::vector<std::string> wallOriginLines(const std::vector<WallOrigin>& entries) {
+  std::vector<std::string> lines;
+  for (const WallOrigin& e : entries) {
+    lines.push_back(e.line);
+    lines.push_back(e.origin);
+  }
+  return lines;
+}
+
+std::vector<WallOrigin> wallOriginsFromLines(const std::vector<std::string>& lines) {
+  std::vector<WallOrigin> entries;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) entries.push_back(WallOrigin{lines[i], lines[i + 1]});
+  return entries;
+}
+
+uint16_t readWallOrigins(const std::string& hostPath, std::vector<WallOrigin>& entries) {
+  entries.clear();
+  DosFile f;
+  const uint16_t opened = f.openReadHost(hostPath);
+  if (opened == dosFileNotFound) return dosOk;
+  if (opened != dosOk) return opened;
+  std::vector<std::string> lines;
+  // Two entries a line of the wall at most are ever written; a file that
+  // holds more was not written by the door and is read no further.
+  while (!f.atEof() && lines.size() < 4u * wallLines) {
+    std::string line;
+    if (const uint16_t err = f.readLine(line)) return err;
+    if (f.atEof() && line.empty()) break;
+    lines.push_back(line);
+  }
+  entries = wallOriginsFromLines(lines);
+  return f.close();
+}
+
+std::vector<std::string> wallLineOrigins(const std::vector<std::string>& wall, const std::vector<WallOrigin>& entries) {
+  std::vector<std::string> origins;
+  for (const std::string& line : visibleWall(wall)) {
+    std::string origin;
+    for (const WallOrigin& e : entries) {
+      if (!line.empty() && e.line == line) origin = e.origin;
+    }
+    origins.push_back(origin);
+  }
+  return origins;
+}
+
+std::vector<WallOrigin> wallOriginsKept(const std::vector<std::string>& wall, std::vector<WallOrigin> entries) {
+  const std::vector<std::string> shown = visibleWall(wall);
+  std::erase_if(entries, [&](const WallOrigin& e) {
+    return std::find(shown.begin(), shown.end(), e.line) == shown.end();
+  });
+  return entries;
+}
+
+WallPage wallPageFor(const std::string& bbsName, const std::vector<std::string>& wall) {
+  WallPage page{bbsName, platformDateTimeText(), {}};
+  std::string why;
+  const std::string path = wallBesidePath(wallOriginsName, why);
+  std::vector<WallOrigin> entries;
+  if (!path.empty() && readWallOrigins(path, entries) == dosOk) page.origins = wallLineOrigins(wall, entries);
+  return page;
+}
