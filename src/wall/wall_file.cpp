@@ -226,6 +226,28 @@ bool changeWall(const WallChange& what) {
   return true;
 }
 
+uint16_t lockWallLog(DosFile& log, bool once, void (*waiting)()) {
+  std::string path, name;
+  if (const uint16_t err = trustedPath(wallLogName, path, name)) return err;
+  if (const uint16_t err = log.openAppendHost(path)) return err;
+  return lockBy(log, platformHostMs() + wallLockWaitMs, waiting, once);
+}
+
+uint16_t wallReadFileLines(const std::string& hostPath, std::vector<std::string>& lines, std::size_t most) {
+  lines.clear();
+  DosFile f;
+  const uint16_t opened = f.openReadHost(hostPath);
+  if (opened == dosFileNotFound) return dosOk;
+  if (opened != dosOk) return opened;
+  while (!f.atEof() && lines.size() < most) {
+    std::string line;
+    if (const uint16_t err = f.readLine(line)) return err;
+    if (f.atEof() && line.empty()) break;
+    lines.push_back(line);
+  }
+  return f.close();
+}
+
 uint16_t wallReplaceFile(const std::string& hostPath, const std::vector<std::string>& lines) {
   const std::string temp = hostPath + ".tmp";
   if (const uint16_t stale = dosDeleteHost(temp); stale != dosOk && stale != dosFileNotFound) return stale;

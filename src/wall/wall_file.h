@@ -92,6 +92,14 @@ struct WallChange {
 };
 bool changeWall(const WallChange& what);
 
+// Takes the log's lock alone, the first lock of every change: for work that
+// must not run beside a change of this directory's wall (sending the lines
+// a change queued). once: a lock held elsewhere is dosLockViolation at
+// once; else it is waited for as a change waits. Closing log lets it go.
+uint16_t lockWallLog(DosFile& log, bool once, void (*waiting)());
+// Reads a small file of text lines kept beside the wall's files: a missing
+// file has none; at most `most` lines are read.
+uint16_t wallReadFileLines(const std::string& hostPath, std::vector<std::string>& lines, std::size_t most);
 // Replaces a small file of text lines in one step: the lines go to a new
 // file beside it (a stale one left by a kill is removed first: callers hold
 // the wall's locks), made durable, renamed over it.

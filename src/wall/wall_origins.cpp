@@ -22,22 +22,12 @@ std::vector<WallOrigin> wallOriginsFromLines(const std::vector<std::string>& lin
 }
 
 uint16_t readWallOrigins(const std::string& hostPath, std::vector<WallOrigin>& entries) {
-  entries.clear();
-  DosFile f;
-  const uint16_t opened = f.openReadHost(hostPath);
-  if (opened == dosFileNotFound) return dosOk;
-  if (opened != dosOk) return opened;
+  // Two lines an entry and one entry a wall line at most are ever written;
+  // a file that holds more was not written by the door.
   std::vector<std::string> lines;
-  // Two entries a line of the wall at most are ever written; a file that
-  // holds more was not written by the door and is read no further.
-  while (!f.atEof() && lines.size() < 4u * wallLines) {
-    std::string line;
-    if (const uint16_t err = f.readLine(line)) return err;
-    if (f.atEof() && line.empty()) break;
-    lines.push_back(line);
-  }
+  const uint16_t err = wallReadFileLines(hostPath, lines, 2u * wallLines);
   entries = wallOriginsFromLines(lines);
-  return f.close();
+  return err;
 }
 
 std::vector<std::string> wallLineOrigins(const std::vector<std::string>& wall, const std::vector<WallOrigin>& entries) {
