@@ -18,6 +18,7 @@
 // inside a line (which would break the line or end the message) is written
 // as ".".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,9 +92,10 @@ FtnParsedBody ftnParseBody(std::string_view text);
 
 // The value of the first kludge of that name ("NAME: value" or "NAME
 // value"; the name compared exactly, as kludge names are upper case), or
-// nullptr.
-const std::string* ftnKludgeValue(const FtnParsedBody& body, std::string_view name);
-// The value itself, without the ^A line, for kludges kept apart.
+// nothing.
+std::optional<std::string> ftnKludgeValue(const FtnParsedBody& body, std::string_view name);
+// Splits a kludge's text (without its ^A) into its name and its value,
+// blanks around the value dropped; false when it has no name.
 bool ftnKludgeSplit(std::string_view kludge, std::string_view& name, std::string_view& value);
 
 // The first text line that carries content: not the area line, a kludge,

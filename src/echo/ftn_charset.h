@@ -4,7 +4,9 @@
 // level number is ignored, names are compared without regard to case).
 // A character that code page 437 has no form for becomes "." (so does a
 // broken UTF-8 sequence, once per broken sequence, and any byte above 127
-// in an ASCII text). Control bytes (below 32, and 127) pass unchanged: what
+// in an ASCII text, and a character whose only CP437 form is one of the
+// PC's glyphs for a control byte, so that a sender's arrow never arrives as
+// an ESC). Control bytes (below 32, and 127) pass unchanged: what
 // to make of them is the caller's decision.
 #include <cstdint>
 #include <string>

@@ -7,9 +7,10 @@
 // made durable, and the file is then linked to a free "<8 lower-case hex
 // digits>.pkt" name. A link never replaces: when the name is taken the next
 // one is tried, at most ftnPlaceAttempts times. Then the temporary name is
-// removed. A crash before the link leaves only a ".tmp" file (the next
-// placing removes its own, never another process's); a crash after it a
-// whole packet. Errors come back as a result, never as the program's end.
+// removed. A crash before the link leaves at most a ".tmp" file, which no
+// tosser takes; a crash after it a whole packet (and perhaps the ".tmp" name
+// of the same file). Errors come back as a result, never as the program's
+// end.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,7 +32,6 @@ FtnPlaceResult ftnPlacePacket(const std::string& inboundDirectory, std::string_v
                               uint32_t nameSeed);
 
 // True for names a tosser takes as mail in an inbound: "*.pkt" and the
-// bundle extensions (".su0" to ".sa9" and the other weekdays, ".mo?",
-// ".tu?", ".we?", ".th?", ".fr?", ".sa?", ".su?"), compared without regard
-// to case. The temporary names above never are.
+// bundles named by weekday (".mo?", ".tu?", ".we?", ".th?", ".fr?", ".sa?",
+// ".su?", any character last), compared without regard to case. The temporary names above never are.
 bool ftnIsMailName(std::string_view name);

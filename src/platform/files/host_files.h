@@ -29,8 +29,9 @@ uint16_t dosListDirectoryHost(const std::string& directory, std::vector<std::str
 uint16_t dosReadFileHost(const std::string& hostPath, std::size_t most, std::string& bytes,
                          bool* tooLarge = nullptr);
 
-// Writes a new file (failing when the name exists in any form), makes its
-// data durable and closes it; a failed write leaves no file behind.
+// Writes a new file, makes its data durable and closes it; a failed write
+// leaves no file behind. When the name exists in any form (a link
+// included) the answer is dosFileExists and nothing is touched.
 uint16_t dosWriteNewFileHost(const std::string& hostPath, std::string_view bytes);
 
 // Makes the entries of a directory (a new, renamed or removed name) durable.
