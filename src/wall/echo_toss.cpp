@@ -135,8 +135,7 @@ PacketOutcome Importer::packet(const std::string& path) {
 bool Importer::take(const FtnPackedMessage& message, const FtnPacketHeader& header, std::vector<Taken>& out) {
   const FtnParsedBody body = ftnParseBody(message.text);
   if (!body.hasArea || upperString(body.area) != s_.area) return false;
-  const std::string* msgid = ftnKludgeValue(body, "MSGID");
-  const std::string key = echoSeenKey(body.hasMsgid ? msgid : nullptr, message.fromName, message.text);
+  const std::string key = echoSeenKey(ftnKludgeValue(body, "MSGID"), message.fromName, message.text);
   if (seen_.contains(key)) {
     ++result_.duplicates;
     return false;
@@ -268,7 +267,7 @@ bool takeFlowFile(Importer& importer, const std::string& flowFile) {
 }
 }  // namespace
 
-std::string echoSeenKey(const std::string* msgid, std::string_view fromName, std::string_view text) {
+std::string echoSeenKey(const std::optional<std::string>& msgid, std::string_view fromName, std::string_view text) {
   if (msgid && !msgid->empty()) return *msgid;
   return "-nomsgid " + serialText(fnv1a(fromName, text));
 }

@@ -8,6 +8,7 @@
 // saved. Packets that are wrong are set aside as ".bad" and reported.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ EchoImportResult echoImport(const EchoSettings& settings, const EchoImportLimits
 
 // The key a message is known by in the seen set: its MSGID as written, or
 // for a message without one a digest of its sender and text.
-std::string echoSeenKey(const std::string* msgid, std::string_view fromName, std::string_view text);
+std::string echoSeenKey(const std::optional<std::string>& msgid, std::string_view fromName, std::string_view text);
 
 // Tests: report a missing or unknown character set again.
 void echoResetImportReports();

@@ -58,7 +58,7 @@ std::string remoteTextSafe(std::string_view text, std::size_t most) {
   return out;
 }
 
-char remoteColorChar(const std::string* value) {
+char remoteColorChar(const std::optional<std::string>& value) {
   if (!value || value->size() != 1) return '\0';
   const char c = (*value)[0];
   return colorCodeNumber(c) >= 1 ? c : '\0';

@@ -2,6 +2,7 @@
 // A line from another system's wall, made into one of ours: the same form
 // as a line a caller saves here, so that callers see nothing new. The text
 // comes from outside, so nothing in it may act on a caller's terminal.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ std::string remoteTextSafe(std::string_view cp437, std::size_t most);
 
 // The colour a WALLCOLOR kludge names: its value when that is one colour
 // code character; '\0' when it is missing or names none.
-char remoteColorChar(const std::string* kludgeValue);
+char remoteColorChar(const std::optional<std::string>& kludgeValue);
 
 // What a line from elsewhere adds: its wall line and its log entry (the
 // name's padding followed by the origin, then the whole text, then an empty
