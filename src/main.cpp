@@ -114,7 +114,7 @@ int wallRemoveOption(int argc, char** argv) {
                             },
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
-                              writeWallExports(settings.exports, newWall, wallPageFor(settings.bbsName.str(), newWall));
+                              writeWallExportsFor(settings.exports, settings.bbsName.str(), newWall);
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;

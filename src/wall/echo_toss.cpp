@@ -207,7 +207,7 @@ bool Importer::save(const std::vector<Taken>& taken) {
     return wallReplaceFile(originsPath, wallOriginLines(wallOriginsKept(wall.newWall, origins)));
   };
   change.replaced = [&](const std::vector<std::string>& newWall) {
-    writeWallExports(target_.exports, newWall, wallPageFor(target_.bbsName, newWall));
+    writeWallExportsFor(target_.exports, target_.bbsName, newWall);
   };
   if (!changeWall(change)) return false;
   for (const Taken& t : taken) ++(t.shown ? result_.shown : result_.logged);

@@ -149,8 +149,9 @@ std::string asJson(const std::vector<WallLine>& lines, const WallPage& page) {
     }
     // Lines from other systems name theirs; the BBS's own have none.
     const std::string origin = originOf(page, i);
-    const std::string originJson = origin.empty() ? "null" : "\"" + jsonEscaped(cp437ToUtf8(origin)) + "\"";
-    out += "    {\"text\": \"" + jsonEscaped(text) + "\", \"origin\": " + originJson + ", \"runs\": [" + runs + "]}";
+    const std::string originJson =
+        origin.empty() ? "" : ", \"origin\": \"" + jsonEscaped(cp437ToUtf8(origin)) + "\"";
+    out += "    {\"text\": \"" + jsonEscaped(text) + "\"" + originJson + ", \"runs\": [" + runs + "]}";
     out += i + 1 < lines.size() ? ",\n" : "\n";
   }
   out += "  ]\n}\n";

@@ -283,7 +283,7 @@ void saveWallLine(std::string_view first, std::string_view last, char colorChar,
                         .waiting = waitingForLock,
                         .replaced =
                             [](const std::vector<std::string>& newWall) {
-                              writeWallExports(door.exports, newWall, wallPageFor(door.bbsName.str(), newWall));
+                              writeWallExportsFor(door.exports, door.bbsName.str(), newWall);
                             },
                         .side = side});
 }

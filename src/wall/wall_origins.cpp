@@ -50,6 +50,11 @@ std::vector<WallOrigin> wallOriginsKept(const std::vector<std::string>& wall, st
   return entries;
 }
 
+void writeWallExportsFor(const std::vector<ExportLine>& targets, const std::string& bbsName,
+                         const std::vector<std::string>& wall) {
+  if (!targets.empty()) writeWallExports(targets, wall, wallPageFor(bbsName, wall));
+}
+
 WallPage wallPageFor(const std::string& bbsName, const std::vector<std::string>& wall) {
   WallPage page{bbsName, platformDateTimeText(), {}};
   std::string why;

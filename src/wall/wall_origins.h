@@ -36,3 +36,7 @@ std::vector<WallOrigin> wallOriginsKept(const std::vector<std::string>& wall, st
 // The page of a wall for its exports, the origins read from beside the
 // wall (none when they cannot be read: the page is still made).
 WallPage wallPageFor(const std::string& bbsName, const std::vector<std::string>& wall);
+// The live exports of a new wall (writeWallExports with wallPageFor's
+// page); nothing at all is read when there are none.
+void writeWallExportsFor(const std::vector<ExportLine>& targets, const std::string& bbsName,
+                         const std::vector<std::string>& wall);
