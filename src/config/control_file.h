@@ -21,14 +21,14 @@ struct ExportLine {
 // them (the area tag upper case, paths and texts keeping their case). The
 // wall checks and uses them; without an area none of it is used.
 struct EchoKeys {
-  std::string area;      // ECHOAREA tag
-  std::string address;   // ECHOADDRESS zone:net/node.point, the door's own
-  std::string uplink;    // ECHOUPLINK zone:net/node; empty: the point's node
-  std::string password;  // ECHOPASSWORD, the packets' password
-  std::string inbound;   // ECHOINBOUND: where the tosser takes packets from
-  std::string outbound;  // ECHOOUTBOUND: the outbound of the door's zone
-  std::string origin;    // ECHOORIGIN; empty: the BBS's name
-  std::string limit;     // ECHOLIMIT, lines a day from one system; empty: 20
+  std::string area{};      // ECHOAREA tag
+  std::string address{};   // ECHOADDRESS zone:net/node.point, the door's own
+  std::string uplink{};    // ECHOUPLINK zone:net/node; empty: the point's node
+  std::string password{};  // ECHOPASSWORD, the packets' password
+  std::string inbound{};   // ECHOINBOUND: where the tosser takes packets from
+  std::string outbound{};  // ECHOOUTBOUND: the outbound of the door's zone
+  std::string origin{};    // ECHOORIGIN; empty: the BBS's name
+  std::string limit{};     // ECHOLIMIT, lines a day from one system; empty: 20
   bool on() const { return !area.empty(); }
 };
 
