@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "echo/ftn_text.h"
+
 namespace {
 constexpr char kludgeMark = '\x01';
 constexpr std::string_view originPrefix = " * Origin: ";
@@ -12,12 +14,6 @@ constexpr std::string_view seenByPrefix = "SEEN-BY:";
 void appendLine(std::string& out, std::string_view line) {
   for (const char c : line) out.push_back(c == '\r' || c == '\0' ? '.' : c);
   out.push_back('\r');
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 bool isTear(std::string_view line) { return line == "---" || line.substr(0, 4) == "--- "; }
@@ -39,9 +35,9 @@ bool parseHex(std::string_view s, uint32_t& value) {
 
 void takeMsgid(FtnParsedBody& body, std::string_view value) {
   body.hasMsgid = true;
-  value = trimmed(value);
+  value = ftnTrimmed(value);
   const std::size_t blank = value.find_last_of(' ');
-  const std::string_view address = blank == std::string_view::npos ? value : trimmed(value.substr(0, blank));
+  const std::string_view address = blank == std::string_view::npos ? value : ftnTrimmed(value.substr(0, blank));
   const std::string_view serial = blank == std::string_view::npos ? std::string_view{} : value.substr(blank + 1);
   body.msgidAddressText.assign(address);
   body.msgidAddressValid = ftnParseAddressWithDomain(address, body.msgidAddress);
@@ -51,12 +47,12 @@ void takeMsgid(FtnParsedBody& body, std::string_view value) {
 void takeOrigin(FtnParsedBody& body, std::string_view line) {
   body.hasOrigin = true;
   std::string_view rest = line.substr(originPrefix.size());
-  const std::string_view whole = trimmed(rest);
+  const std::string_view whole = ftnTrimmed(rest);
   const std::size_t open = whole.rfind('(');
   if (!whole.empty() && whole.back() == ')' && open != std::string_view::npos) {
     const std::string_view address = whole.substr(open + 1, whole.size() - open - 2);
-    body.originAddressValid = ftnParseAddressWithDomain(trimmed(address), body.originAddress);
-    body.originText.assign(trimmed(whole.substr(0, open)));
+    body.originAddressValid = ftnParseAddressWithDomain(ftnTrimmed(address), body.originAddress);
+    body.originText.assign(ftnTrimmed(whole.substr(0, open)));
   } else {
     body.originText.assign(whole);
   }
@@ -64,9 +60,7 @@ void takeOrigin(FtnParsedBody& body, std::string_view line) {
 }  // namespace
 
 std::string ftnMsgidKludge(const FtnAddress& origin, uint32_t serial) {
-  char hex[9];
-  std::snprintf(hex, sizeof hex, "%08x", serial);
-  return "MSGID: " + ftnFormatAddress(origin) + " " + hex;
+  return "MSGID: " + ftnFormatAddress(origin) + " " + ftnHex(serial, 8);
 }
 
 std::string ftnTzutcText(int16_t utcOffsetMinutes) {
@@ -111,7 +105,7 @@ bool ftnKludgeSplit(std::string_view kludge, std::string_view& name, std::string
   }
   std::string_view rest = kludge.substr(end);
   if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
-  value = trimmed(rest);
+  value = ftnTrimmed(rest);
   return true;
 }
 
@@ -134,7 +128,7 @@ FtnParsedBody ftnParseBody(std::string_view text) {
     if (first && view.substr(0, areaPrefix.size()) == areaPrefix) {
       parsed.kind = FtnBodyLineKind::area;
       body.hasArea = true;
-      body.area.assign(trimmed(view.substr(areaPrefix.size())));
+      body.area.assign(ftnTrimmed(view.substr(areaPrefix.size())));
       parsed.text = std::move(line);
     } else if (!view.empty() && view.front() == kludgeMark) {
       parsed.kind = FtnBodyLineKind::kludge;
@@ -177,7 +171,7 @@ std::optional<std::string> ftnKludgeValue(const FtnParsedBody& body, std::string
 
 std::string ftnFirstTextLine(const FtnParsedBody& body, bool& found) {
   for (const FtnBodyLine& line : body.lines) {
-    if (line.kind == FtnBodyLineKind::text && !trimmed(line.text).empty()) {
+    if (line.kind == FtnBodyLineKind::text && !ftnTrimmed(line.text).empty()) {
       found = true;
       return line.text;
     }

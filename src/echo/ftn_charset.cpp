@@ -1,5 +1,6 @@
 #include "echo/ftn_charset.h"
 
+#include "echo/ftn_text.h"
 #include "platform/text/cp437.h"
 
 namespace {
@@ -12,15 +13,6 @@ constexpr CharsetName charsetNames[] = {
     {"CP437", FtnCharset::cp437},   {"IBMPC", FtnCharset::cp437},  {"UTF-8", FtnCharset::utf8},
     {"LATIN-1", FtnCharset::latin1}, {"ASCII", FtnCharset::ascii},
 };
-
-bool sameCaseless(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 // A code point from a text that names its charset, in CP437. Characters
 // whose only CP437 form is a control byte's glyph become "." too: a sender's
@@ -80,7 +72,7 @@ FtnCharset ftnCharsetFromChrs(std::string_view value) {
   const std::size_t blank = value.find(' ');
   const std::string_view name = value.substr(0, blank);
   for (const CharsetName& known : charsetNames) {
-    if (sameCaseless(name, known.name)) return known.charset;
+    if (ftnSameCaseless(name, known.name)) return known.charset;
   }
   return FtnCharset::unknown;
 }

@@ -1,7 +1,6 @@
 #include "echo/ftn_outbound.h"
 
-#include <cstdio>
-
+#include "echo/ftn_text.h"
 #include "platform/files/dos_file.h"
 #include "platform/files/host_files.h"
 
@@ -23,27 +22,9 @@ const FlavourNames& namesOf(BsoFlavour flavour) {
   return flavourNames[3];
 }
 
-std::string hex4(uint16_t v) {
-  char text[5];
-  std::snprintf(text, sizeof text, "%04x", v);
-  return text;
-}
+std::string hex4(uint16_t v) { return ftnHex(v, 4); }
 
 std::string pointBase(const FtnAddress& point) { return "0000" + hex4(point.point) + "."; }
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // A flow line without its line end (LF, or CR LF).
 std::string_view content(std::string_view raw) {
@@ -61,8 +42,6 @@ constexpr PrefixChar prefixChars[] = {
     {'^', BsoPrefix::deleteAfter}, {'-', BsoPrefix::deleteAfter}, {'#', BsoPrefix::truncateAfter},
     {'~', BsoPrefix::handled},     {'!', BsoPrefix::comment},     {'@', BsoPrefix::none},
 };
-
-std::string dosErrorText(uint16_t err) { return "DOS error " + std::to_string(err); }
 
 bool matters(const BsoFlowLine& line) {
   return line.prefix != BsoPrefix::handled && line.prefix != BsoPrefix::comment && line.prefix != BsoPrefix::blank;
@@ -91,19 +70,19 @@ uint16_t bsoListWaiting(const std::string& pointDirectory, const FtnAddress& poi
   const uint16_t err = dosListDirectoryHost(pointDirectory, names, most);
   if (err == dosFileNotFound || err == dosPathNotFound) return dosOk;
   if (err) {
-    why = "cannot read the directory " + pointDirectory + " (" + dosErrorText(err) + ")";
+    why = "cannot read the directory " + pointDirectory + " (" + ftnDosErrorText(err) + ")";
     return err;
   }
   const std::string base = pointBase(point);
   for (const FlavourNames& flavour : flavourNames) {
     for (const std::string& name : names) {
-      const std::string low = lowered(name);
+      const std::string low = ftnLowered(name);
       if (low == base + flavour.flow) waiting.flowFiles.push_back(dosHostJoin(pointDirectory, name));
       if (low == base + flavour.packet) waiting.packets.push_back(dosHostJoin(pointDirectory, name));
     }
   }
   for (const std::string& name : names) {
-    if (lowered(name) == base + "bsy") waiting.busyFlagSeen = true;
+    if (ftnLowered(name) == base + "bsy") waiting.busyFlagSeen = true;
   }
   return dosOk;
 }
@@ -122,7 +101,7 @@ std::vector<BsoFlowLine> bsoParseFlowFile(std::string_view bytes) {
     BsoFlowLine line;
     line.raw.assign(bytes.substr(pos, end - pos));
     pos = end;
-    const std::string_view text = trimmed(content(line.raw));
+    const std::string_view text = ftnTrimmed(content(line.raw));
     if (text.empty()) {
       line.prefix = BsoPrefix::blank;
     } else {
@@ -134,7 +113,7 @@ std::vector<BsoFlowLine> bsoParseFlowFile(std::string_view bytes) {
           break;
         }
       }
-      line.path.assign(trimmed(path));
+      line.path.assign(ftnTrimmed(path));
     }
     lines.push_back(std::move(line));
   }
@@ -163,7 +142,7 @@ uint16_t bsoReadFlowFile(const std::string& flowFile, std::vector<BsoFlowLine>& 
   bool tooLarge = false;
   if (const uint16_t err = dosReadFileHost(flowFile, bsoLargestFlowFile, bytes, &tooLarge)) {
     why = tooLarge ? flowFile + " is larger than " + std::to_string(bsoLargestFlowFile) + " bytes"
-                   : "cannot read " + flowFile + " (" + dosErrorText(err) + ")";
+                   : "cannot read " + flowFile + " (" + ftnDosErrorText(err) + ")";
     return err;
   }
   lines = bsoParseFlowFile(bytes);
@@ -176,14 +155,14 @@ uint16_t bsoRemoveFlowLines(const std::string& flowFile, const std::vector<BsoFl
   DosFile old;
   if (const uint16_t err = old.openReadHost(flowFile)) {
     if (err == dosFileNotFound) return dosOk;
-    why = "cannot open " + flowFile + " (" + dosErrorText(err) + ")";
+    why = "cannot open " + flowFile + " (" + ftnDosErrorText(err) + ")";
     return err;
   }
   const uint32_t mode = old.mode();
   old.close();
   std::string bytes;
   if (const uint16_t err = dosReadFileHost(flowFile, bsoLargestFlowFile, bytes)) {
-    why = "cannot read " + flowFile + " (" + dosErrorText(err) + ")";
+    why = "cannot read " + flowFile + " (" + ftnDosErrorText(err) + ")";
     return err;
   }
   const std::string rest = bsoFlowFileWithout(bytes, handled);
@@ -193,7 +172,7 @@ uint16_t bsoRemoveFlowLines(const std::string& flowFile, const std::vector<BsoFl
   if (!anything) {
     const uint16_t err = dosDeleteHost(flowFile);
     if (err && err != dosFileNotFound) {
-      why = "cannot remove " + flowFile + " (" + dosErrorText(err) + ")";
+      why = "cannot remove " + flowFile + " (" + ftnDosErrorText(err) + ")";
       return err;
     }
     dosSyncDirectoryHost(dosHostDirectory(flowFile));
@@ -214,7 +193,7 @@ uint16_t bsoRemoveFlowLines(const std::string& flowFile, const std::vector<BsoFl
   if (!err) err = dosRenameHost(temporary, flowFile);
   if (err) {
     dosDeleteHost(temporary);
-    why = "cannot rewrite " + flowFile + " (" + dosErrorText(err) + ")";
+    why = "cannot rewrite " + flowFile + " (" + ftnDosErrorText(err) + ")";
   }
   return err;
 }
@@ -229,7 +208,7 @@ uint16_t bsoResolveFlowPath(const std::string& flowFile, std::string_view path, 
   const std::string whole =
       path.front() == '/' ? std::string(path) : dosHostJoin(dosHostDirectory(flowFile), path);
   const uint16_t err = dosTrustedHostPath(whole, hostPath, why);
-  if (err && why.empty()) why = flowFile + ": " + whole + " (" + dosErrorText(err) + ")";
+  if (err && why.empty()) why = flowFile + ": " + whole + " (" + ftnDosErrorText(err) + ")";
   return err;
 }
 
@@ -239,7 +218,7 @@ uint16_t bsoFinishFlowFile(const BsoFlowLine& line, const std::string& hostPath,
   if (line.prefix == BsoPrefix::deleteAfter) {
     err = dosDeleteHost(hostPath);
     if (err == dosFileNotFound) err = dosOk;
-    if (err) why = "cannot remove " + hostPath + " (" + dosErrorText(err) + ")";
+    if (err) why = "cannot remove " + hostPath + " (" + ftnDosErrorText(err) + ")";
   } else if (line.prefix == BsoPrefix::truncateAfter) {
     DosFile file;
     err = file.openAppendHost(hostPath);
@@ -248,7 +227,7 @@ uint16_t bsoFinishFlowFile(const BsoFlowLine& line, const std::string& hostPath,
     if (file.isOpen()) {
       if (const uint16_t closed = file.close(); !err) err = closed;
     }
-    if (err) why = "cannot truncate " + hostPath + " (" + dosErrorText(err) + ")";
+    if (err) why = "cannot truncate " + hostPath + " (" + ftnDosErrorText(err) + ")";
   }
   return err;
 }
@@ -266,7 +245,7 @@ uint16_t bsoSetAsideBad(const std::string& hostPath, std::string& badPath, std::
   }
   if (!err) err = dosDeleteHost(hostPath);
   if (err) {
-    why = "cannot set " + hostPath + " aside as " + badPath + " (" + dosErrorText(err) + ")";
+    why = "cannot set " + hostPath + " aside as " + badPath + " (" + ftnDosErrorText(err) + ")";
     return err;
   }
   dosSyncDirectoryHost(dosHostDirectory(hostPath));
@@ -274,7 +253,5 @@ uint16_t bsoSetAsideBad(const std::string& hostPath, std::string& badPath, std::
 }
 
 bool bsoIsPacketName(std::string_view path) {
-  const std::string low = lowered(path.size() > 4 ? path.substr(path.size() - 4) : path);
-  if (low.size() < 4) return false;
-  return low == ".pkt" || (low[0] == '.' && low[2] == 'u' && low[3] == 't');
+  return ftnEndsCaseless(path, ".pkt") || ftnEndsCaseless(path, ".?ut");
 }

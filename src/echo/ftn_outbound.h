@@ -14,6 +14,10 @@
 // Lines that this program does not handle (bundles, file attaches, other
 // people's) are not its to remove: a flow file is rewritten with only the
 // lines handled taken out, every other byte as it was.
+//
+// While this program holds the point's busy flag, a tosser that finds it
+// leaves the new packet aside and adds it at its next run (Debian's tosser
+// says "node is busy" and retries then): the flag costs no mail.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "echo/ftn_text.h"
 #include "platform/files/host_files.h"
 
 namespace {
@@ -305,7 +306,7 @@ FtnPacketResult ftnReadPacketFile(const std::string& hostPath, FtnPacket& packet
     }
     FtnPacketResult r;
     r.error = FtnPacketError::unreadable;
-    r.why = "cannot read " + hostPath + " (DOS error " + std::to_string(err) + ")";
+    r.why = "cannot read " + hostPath + ": " + ftnDosErrorText(err);
     return r;
   }
   return ftnReadPacket(bytes, packet, limits);
@@ -314,10 +315,5 @@ FtnPacketResult ftnReadPacketFile(const std::string& hostPath, FtnPacket& packet
 bool ftnPasswordsMatch(std::string_view a, std::string_view b) {
   a = a.substr(0, a.size() < ftnPasswordBytes ? a.size() : ftnPasswordBytes);
   b = b.substr(0, b.size() < ftnPasswordBytes ? b.size() : ftnPasswordBytes);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return ftnSameCaseless(a, b);
 }

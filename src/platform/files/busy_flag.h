@@ -9,7 +9,10 @@
 // so no other program can ever see a flag half made. A flag that stands
 // already is someone else's: it is busy while its lock is held or while the
 // process it names is alive (programs that take no lock, like mailers that
-// only write their id, are respected that way). A flag whose lock is free and
+// only write their id, are respected that way). Some tossers make their
+// flag empty, with no lock and no id, for the moment they add to a flow
+// file: that is what the grace for an unreadable id is for. A flag whose
+// lock is free and
 // whose process is gone is stale: it is removed (checked to be the very
 // file that was examined) and the take tried again. A flag with no readable
 // process id counts as busy until it is older than staleUnreadableSeconds,
