@@ -7,7 +7,8 @@ set -euo pipefail
 scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
                  libgtest-dev libbenchmark-dev tmux socat telnet
                  clang libclang-rt-14-dev strace
-                 man-db groff-base dpkg-dev)
+                 man-db groff-base dpkg-dev
+                 binkd crashmail iproute2 util-linux)
 # The remote-caller end-to-end tests run a Node program (npm ci fetches its
 # packages); a Node that brought its own npm needs nothing from Debian.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || scrawl_packages+=(nodejs npm)
