@@ -14,6 +14,8 @@ constexpr std::string_view fallbackCtlName = "lintel.ctl";
 constexpr int exitNoControlFile = 104;
 constexpr uint32_t errorPauseMs = 2000;
 constexpr char bell = 7;
+// The control file the last read opened: one of the door's own files.
+std::string openedControlFile;
 
 std::size_t skipSpaces(std::string_view line, std::size_t i) {
   while (i < line.size() && line[i] == ' ') ++i;
@@ -226,6 +228,7 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
       platformHalt(exitNoControlFile);
     }
   }
+  openedControlFile = openedName;
   while (!file.atEof()) {
     std::string line;
     // A control file saved with a Linux editor has LF line ends.
@@ -249,6 +252,7 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
     openedName = fallbackCtlName;
     if (file.openRead(openedName) != dosOk) return false;
   }
+  openedControlFile = openedName;
   while (!file.atEof()) {
     std::string line;
     dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
@@ -263,6 +267,8 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
   file.close();
   return true;
 }
+
+std::string_view controlFileOpened() { return openedControlFile; }
 
 bool charsetFromWord(std::string_view word, uint8_t& charset) {
   struct Entry { std::string_view word; uint8_t charset; };

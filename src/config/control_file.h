@@ -83,6 +83,9 @@ void readControlFile(std::string_view ctlFileName, ControlFields& fields);
 // The echo keys too, when echo is given.
 bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
                        EchoKeys* echo = nullptr);
+// The name of the control file that the last of the two reads above opened
+// (empty before any): one of the door's own files.
+std::string_view controlFileOpened();
 // Every key the control file knows, in the order they are compared.
 std::vector<std::string_view> controlFileKeys();
 

@@ -17,7 +17,7 @@
 #include "wall/wall_file.h"
 
 namespace {
-constexpr const char* screenFile = "ansi.dat";
+constexpr const char* screenFile = screenFileName;
 constexpr std::size_t maxWallText = 64;
 constexpr int maxSaves = 3;
 // How long the caller's answer (the key echoed at the prompt) stays in

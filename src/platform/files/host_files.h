@@ -9,8 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// DOS's "file exists": the name asked for is taken (dosLinkHost).
-constexpr uint16_t dosFileExists = 80;
+#include "platform/files/dos_file.h"  // dosFileExists
 
 // Gives an existing file a second name. Never replaces: when anything (a
 // link included) stands under the new name the answer is dosFileExists and

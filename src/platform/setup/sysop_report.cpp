@@ -93,21 +93,21 @@ std::string timestamp() {
 
 void appendErrorLog(const std::string& line, bool stderrAllowed) {
   if (errorLogName.empty()) return;
-  const std::string path = dosHostPath(errorLogName);
-  // Non-blocking so that a FIFO put in its place cannot hold the open; not
-  // through a link, which someone else may have placed.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0644);
-  struct stat info {};
-  const bool ok = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (ok) {
-    const std::string stamped = timestamp() + line;
-    (void)!::write(fd, stamped.data(), stamped.size());
-  }
-  if (fd >= 0) ::close(fd);
-  if (!ok && !errorLogFailureShown && stderrAllowed) {
+  // Through links only by the rule the wall's files follow, on every part
+  // of the path (someone else's link to a directory of theirs would have
+  // the door write where they choose); never a FIFO or a device, and never
+  // waiting for one to open.
+  std::string path, why;
+  uint16_t err = dosTrustedNewHostPath(errorLogName, path, why);
+  DosFile log;
+  if (err == dosOk) err = log.openAppendOrCreateHost(path);
+  // One write, so that lines of several nodes never run into each other.
+  if (err == dosOk) err = log.write(timestamp() + line);
+  if (log.isOpen() && log.close() != dosOk && err == dosOk) err = dosWriteFault;
+  if (err != dosOk && !errorLogFailureShown && stderrAllowed) {
     errorLogFailureShown = true;
-    writeStderr(reportLine("the error log " + errorLogName + " cannot be written (not a regular file, or no access)"));
+    writeStderr(reportLine("the error log " + errorLogName + " cannot be written (" +
+                           (why.empty() ? std::string(platformDosErrorText(err)) : why) + ")"));
   }
 }
 // The end of the program makes the run-time error's report through here,
@@ -155,6 +155,11 @@ void platformGuardStandardDescriptors() {
     if (null >= 0 && null != fd) ::close(null);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Under a file-size limit (ulimit -f, which some BBSes set for doors) a
+  // write past it would kill the door half-way through a save; ignored, the
+  // write fails with EFBIG, which a save handles as a full disk: reported,
+  // taken back, every file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void platformResetSysopReport() {
