@@ -264,11 +264,14 @@ TEST_F(EchoExchangeTest, LinesFromElsewhereComeOntoTheWallInOrderWithTheirOrigin
   const std::vector<std::string> w = wall();
   ASSERT_EQ(w.size(), 13u);
   EXPECT_EQ(w[11], wallLineFor("ANN", "OTHER", '4', "hello from afar"));
-  // No WALLCOLOR: a colour drawn as for a local save.
-  const std::string bobField = std::string("`%BOB ") + '\0' + ". :" + std::string(7, ' ') + "`";
-  ASSERT_EQ(w[12].substr(0, bobField.size()), bobField);
-  EXPECT_GE(colorCodeNumber(w[12][bobField.size()]), 1);
-  EXPECT_EQ(w[12].substr(w[12].size() - 15), "no colour. here");
+  // No WALLCOLOR: a colour drawn as for a local save; otherwise the line a
+  // local BOB with no last name would save.
+  const std::string bob = wallLineFor("BOB", "", '1', "no colour. here");
+  const std::size_t code = bob.rfind("`1") + 1;
+  ASSERT_EQ(w[12].size(), bob.size());
+  EXPECT_EQ(w[12].substr(0, code), bob.substr(0, code));
+  EXPECT_GE(colorCodeNumber(w[12][code]), 1);
+  EXPECT_EQ(w[12].substr(code + 1), bob.substr(code + 1));
   const std::vector<std::string> l = log();
   ASSERT_EQ(l.size(), 6u);
   EXPECT_EQ(l[0], "ANN OTHER" + std::string(17, ' ') + "21:2/300.1 The Other Den");
