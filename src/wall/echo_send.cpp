@@ -120,6 +120,14 @@ FtnPacket echoPacketFor(const EchoSettings& settings, const QueuedLine& line) {
 EchoSendResult echoSendQueue(const EchoSettings& settings, bool mayWait, void (*waiting)()) {
   EchoSendResult result;
   if (!settings.on) return result;
+  // An empty queue, the usual case at a visit's start, costs one look and
+  // no lock: a line queued after the look is sent by its own save.
+  {
+    DosFile queue;
+    uint64_t bytes = 0;
+    if (queue.openReadHost(echoQueueName) == dosFileNotFound) return result;
+    if (queue.isOpen() && queue.size(bytes) == dosOk && bytes == 0) return result;
+  }
   DosFile log;
   if (const uint16_t err = lockWallLog(log, !mayWait, waiting); err != dosOk) {
     result.locked = err == dosLockViolation;

@@ -43,11 +43,16 @@ std::vector<std::string> wallLineOrigins(const std::vector<std::string>& wall, c
 }
 
 std::vector<WallOrigin> wallOriginsKept(const std::vector<std::string>& wall, std::vector<WallOrigin> entries) {
+  // The newest entry of each line on the wall, so that the file never holds
+  // more entries than the wall has lines.
   const std::vector<std::string> shown = visibleWall(wall);
-  std::erase_if(entries, [&](const WallOrigin& e) {
-    return std::find(shown.begin(), shown.end(), e.line) == shown.end();
-  });
-  return entries;
+  std::vector<WallOrigin> kept;
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    const bool onWall = !e->line.empty() && std::find(shown.begin(), shown.end(), e->line) != shown.end();
+    const bool newer = std::any_of(kept.begin(), kept.end(), [&](const WallOrigin& k) { return k.line == e->line; });
+    if (onWall && !newer) kept.insert(kept.begin(), *e);
+  }
+  return kept;
 }
 
 void writeWallExportsFor(const std::vector<ExportLine>& targets, const std::string& bbsName,

@@ -30,7 +30,7 @@ uint16_t readWallOrigins(const std::string& hostPath, std::vector<WallOrigin>& e
 // The origin of each of the wall's 13 lines ("" for the BBS's own): the
 // newest entry of that line.
 std::vector<std::string> wallLineOrigins(const std::vector<std::string>& wall, const std::vector<WallOrigin>& entries);
-// The entries still worth keeping: those of lines on the wall.
+// The entries still worth keeping: the newest of each line on the wall.
 std::vector<WallOrigin> wallOriginsKept(const std::vector<std::string>& wall, std::vector<WallOrigin> entries);
 
 // The page of a wall for its exports, the origins read from beside the

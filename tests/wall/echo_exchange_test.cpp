@@ -395,3 +395,22 @@ TEST_F(EchoExchangeTest, TheTossersBusyFlagMeansTryAgainLater) {
   EXPECT_EQ(echoToss(keys, "BBS", {}, out), 0) << out;
   EXPECT_NE(wall()[12].find("hello from afar"), std::string::npos);
 }
+
+TEST(WallOriginsTest, EachLineOnTheWallHasItsNewestOriginAndNothingElseIsKept) {
+  std::vector<std::string> wall(13);
+  wall[3] = "`%A B. :        `4same text";
+  wall[12] = "`%C D. :        `5other";
+  const std::vector<WallOrigin> entries = {{"`%A B. :        `4same text", "21:2/1 first"},
+                                           {"`%gone", "21:2/2 scrolled off"},
+                                           {"`%A B. :        `4same text", "21:2/3 newer"},
+                                           {"", "21:2/4 empty"}};
+  const std::vector<std::string> origins = wallLineOrigins(wall, entries);
+  ASSERT_EQ(origins.size(), 13u);
+  EXPECT_EQ(origins[3], "21:2/3 newer");
+  EXPECT_EQ(origins[12], "");  // the BBS's own
+  EXPECT_EQ(origins[0], "");   // an empty line has no origin
+  const std::vector<WallOrigin> kept = wallOriginsKept(wall, entries);
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].origin, "21:2/3 newer");
+  EXPECT_EQ(wallOriginsFromLines(wallOriginLines(entries)).size(), entries.size());
+}
