@@ -249,7 +249,8 @@ TEST_F(EchoExchangeTest, ASaveThatFailsTakesItsQueuedLineBack) {
 }
 
 TEST_F(EchoExchangeTest, LinesFromElsewhereComeOntoTheWallInOrderWithTheirOrigins) {
-  exports = {ExportLine{"JSON", (dir.path() / "wall.json").string()}};
+  exports = {ExportLine{"JSON", (dir.path() / "wall.json").string()},
+             ExportLine{"HTML", (dir.path() / "wall.html").string()}};
   Sent first{.from = "Ann Other", .text = "hello from afar", .color = "4", .serial = 1};
   Sent second{.from = "bob", .text = "no colour\x1b[2J here", .color = "", .serial = 2};
   Sent otherArea{.text = "not ours", .serial = 3, .area = "OTHER_ECHO"};
@@ -286,6 +287,7 @@ TEST_F(EchoExchangeTest, LinesFromElsewhereComeOntoTheWallInOrderWithTheirOrigin
   std::size_t origins = 0;
   for (std::size_t at = json.find("\"origin\""); at != std::string::npos; at = json.find("\"origin\"", at + 1)) ++origins;
   EXPECT_EQ(origins, 2u);
+  EXPECT_NE(dir.read("wall.html").find("<div class=\"from\">from 21:2/300.1 The Other Den</div>"), std::string::npos);
 }
 
 TEST_F(EchoExchangeTest, APacketTossedAgainBringsNoSecondLine) {
