@@ -6,7 +6,7 @@ set -euo pipefail
 
 scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
                  libgtest-dev libbenchmark-dev tmux socat telnet
-                 clang libclang-rt-14-dev strace
+                 clang libclang-rt-14-dev strace libfaketime
                  man-db groff-base dpkg-dev
                  binkd crashmail iproute2 util-linux)
 # The remote-caller end-to-end tests run a Node program (npm ci fetches its

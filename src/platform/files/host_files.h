@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/dos_file.h"  // dosFileExists
+#include "platform/files/dos_file.h"  // the DOS error numbers, dosFileExists among them
 
 // Gives an existing file a second name. Never replaces: when anything (a
 // link included) stands under the new name the answer is dosFileExists and
