@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "echo/ftn_body.h"
+#include "echo/ftn_echomail.h"
 #include "echo/ftn_inbound.h"
 #include "platform/files/dos_file.h"
 #include "platform/host/calendar.h"
@@ -11,18 +11,12 @@
 #include "platform/setup/sysop_report.h"
 
 namespace {
-// FTSC product code of a program that has none of its own.
-constexpr uint16_t noProductCode = 0xFE;
 constexpr std::size_t fromNameMost = 35;
 // More lines than any queue should hold: a queue that grows past this
 // while the inbound stays unusable is read no further.
 constexpr std::size_t queueMost = 100000;
 
 bool problemReported = false;
-
-FtnDate ftnDateOf(const CalendarTime& t) {
-  return FtnDate{t.year, t.month, t.day, t.hour, t.minute, t.second};
-}
 
 void reportOnce(const std::string& problem) {
   if (problemReported) return;
@@ -80,41 +74,25 @@ WallSideStep echoQueueStep(const EchoSettings& settings, const QueuedLine& line)
   return step;
 }
 
-FtnPacket echoPacketFor(const EchoSettings& settings, const QueuedLine& line) {
+std::string echoPacketFor(const EchoSettings& settings, const QueuedLine& line) {
   FtnAddress from = settings.address;
   FtnAddress parsed;
   if (ftnParseAddress(line.address, parsed, FtnAddressForm::point)) from = parsed;
-  FtnPacket packet;
-  packet.header.origin = from;
-  packet.header.destination = settings.uplink;
-  packet.header.date = ftnDateOf(platformLocalCalendar());
-  packet.header.productCode = noProductCode;
-  packet.header.revisionMajor = 1;
-  packet.header.revisionMinor = 0;
-  packet.header.password = settings.password;
-
-  FtnEchoBody body;
-  body.area = settings.area;
-  body.origin = from;
-  body.serial = line.serial;
-  body.utcOffsetMinutes = line.utcOffsetMinutes;
-  body.pid = echoProductName;
-  body.extraKludges = {std::string("WALLCOLOR: ") + line.colorChar};
-  body.lines = {line.text};
-  body.originText = settings.origin;
-
-  FtnPackedMessage message;
-  message.originNode = from.node;
-  message.originNet = from.net;
-  message.destinationNode = settings.uplink.node;
-  message.destinationNet = settings.uplink.net;
-  message.dateTime = ftnMessageDateText(ftnDateOf(platformLocalCalendarAt(line.savedAt)));
-  message.toName = "All";
-  message.fromName = line.fromName.substr(0, fromNameMost);
-  message.subject = "Wall";
-  message.text = ftnComposeEchoBody(body);
-  packet.messages.push_back(std::move(message));
-  return packet;
+  FtnOutgoingEchomail mail;
+  mail.from = from;
+  mail.to = settings.uplink;
+  mail.password = settings.password;
+  // Dated when it was saved, in the time zone it was saved in.
+  mail.when = platformLocalCalendarAt(line.savedAt);
+  mail.fromName = line.fromName.substr(0, fromNameMost);
+  mail.subject = "Wall";
+  mail.body.area = settings.area;
+  mail.body.serial = line.serial;
+  mail.body.pid = echoProductName;
+  mail.body.extraKludges = {std::string("WALLCOLOR: ") + line.colorChar};
+  mail.body.lines = {line.text};
+  mail.body.originText = settings.origin;
+  return ftnEchomailPacket(mail);
 }
 
 EchoSendResult echoSendQueue(const EchoSettings& settings, bool mayWait, void (*waiting)()) {
@@ -150,7 +128,7 @@ EchoSendResult echoSendQueue(const EchoSettings& settings, bool mayWait, void (*
     QueuedLine line;
     if (queueLineFrom(lines[done], line)) {
       const FtnPlaceResult placed =
-          ftnPlacePacket(settings.inbound, ftnWritePacket(echoPacketFor(settings, line)), line.serial);
+          ftnPlacePacket(settings.inbound, echoPacketFor(settings, line), line.serial);
       if (!placed.ok()) {
         result.problem = placed.why;
         break;

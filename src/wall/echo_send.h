@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "echo/ftn_packet.h"
 #include "wall/echo_settings.h"
 #include "wall/echo_state.h"
 #include "wall/wall_file.h"
@@ -19,8 +18,8 @@
 // and line.address are set by the step.
 WallSideStep echoQueueStep(const EchoSettings& settings, const QueuedLine& line);
 
-// The packet of one queued line.
-FtnPacket echoPacketFor(const EchoSettings& settings, const QueuedLine& line);
+// The packet of one queued line, as bytes.
+std::string echoPacketFor(const EchoSettings& settings, const QueuedLine& line);
 
 struct EchoSendResult {
   int sent = 0;

@@ -4,7 +4,7 @@
 
 namespace {
 constexpr char fieldSeparator = '\t';
-constexpr int queueFields = 7;
+constexpr int queueFields = 6;
 
 bool hexNumber(std::string_view text, uint32_t& value) {
   if (text.empty() || text.size() > 8) return false;
@@ -42,8 +42,8 @@ std::string queueLineText(const QueuedLine& line) {
   // The text is the last field, the name is not: a tab in it would.
   for (char& c : name) c = c == fieldSeparator ? ' ' : c;
   const char sep = fieldSeparator;
-  return serialText(line.serial) + sep + line.address + sep + std::to_string(line.savedAt) + sep +
-         std::to_string(line.utcOffsetMinutes) + sep + line.colorChar + sep + name + sep + line.text;
+  return serialText(line.serial) + sep + line.address + sep + std::to_string(line.savedAt) + sep + line.colorChar +
+         sep + name + sep + line.text;
 }
 
 bool queueLineFrom(std::string_view text, QueuedLine& line) {
@@ -55,18 +55,16 @@ bool queueLineFrom(std::string_view text, QueuedLine& line) {
     text.remove_prefix(tab + 1);
   }
   fields[queueFields - 1] = text;
-  int64_t savedAt = 0, offset = 0;
+  int64_t savedAt = 0;
   if (!hexNumber(fields[0], line.serial) || fields[1].empty() ||
-      !signedNumber(fields[2], savedAt, 0, INT64_C(1) << 40) || !signedNumber(fields[3], offset, -24 * 60, 24 * 60) ||
-      fields[4].size() != 1) {
+      !signedNumber(fields[2], savedAt, 0, INT64_C(1) << 40) || fields[3].size() != 1) {
     return false;
   }
   line.address = fields[1];
   line.savedAt = savedAt;
-  line.utcOffsetMinutes = static_cast<int16_t>(offset);
-  line.colorChar = fields[4][0];
-  line.fromName = fields[5];
-  line.text = fields[6];
+  line.colorChar = fields[3][0];
+  line.fromName = fields[4];
+  line.text = fields[5];
   return true;
 }
 

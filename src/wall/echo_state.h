@@ -24,8 +24,7 @@ constexpr std::size_t echoSeenMost = 10000;
 struct QueuedLine {
   uint32_t serial = 0;        // of its MSGID
   std::string address;        // the door's address at the save, as text
-  int64_t savedAt = 0;        // seconds since 1970 (UTC)
-  int16_t utcOffsetMinutes = 0;
+  int64_t savedAt = 0;        // seconds since 1970 (UTC): its date and zone
   char colorChar = '%';
   std::string fromName;       // the caller's name
   std::string text;           // as typed, at most 64 characters

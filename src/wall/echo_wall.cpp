@@ -38,10 +38,8 @@ void echoVisitStart() {
 WallSideStep echoSaveStep(std::string_view first, std::string_view last, char colorChar, std::string_view wallText) {
   const EchoSettings& s = echoSessionSettings();
   if (!s.on) return {};
-  const CalendarTime now = platformLocalCalendar();
   QueuedLine line;
   line.savedAt = platformUnixSeconds();
-  line.utcOffsetMinutes = now.utcOffsetMinutes;
   line.colorChar = colorChar;
   line.fromName = last.empty() ? std::string(first) : std::string(first) + " " + std::string(last);
   line.text = wallText;

@@ -7,7 +7,6 @@ TEST(EchoStateTest, AQueuedLineComesBackAsItWasSaved) {
   line.serial = 0x6a3f0001;
   line.address = "21:1/100.1";
   line.savedAt = 1798200000;
-  line.utcOffsetMinutes = -300;
   line.colorChar = '@';
   line.fromName = "JOHN\tSMITH";
   line.text = "tabs\tin the text `4stay\t";
@@ -16,20 +15,19 @@ TEST(EchoStateTest, AQueuedLineComesBackAsItWasSaved) {
   EXPECT_EQ(back.serial, line.serial);
   EXPECT_EQ(back.address, line.address);
   EXPECT_EQ(back.savedAt, line.savedAt);
-  EXPECT_EQ(back.utcOffsetMinutes, line.utcOffsetMinutes);
   EXPECT_EQ(back.colorChar, '@');
   EXPECT_EQ(back.fromName, "JOHN SMITH");  // a tab would shift the text
   EXPECT_EQ(back.text, line.text);
 }
 
 TEST(EchoStateTest, AQueueLineThatIsNoneIsRefused) {
-  const std::string good = queueLineText(QueuedLine{1, "21:1/100.1", 5, 60, '4', "A B", "t"});
+  const std::string good = queueLineText(QueuedLine{1, "21:1/100.1", 5, '4', "A B", "t"});
   QueuedLine line;
   ASSERT_TRUE(queueLineFrom(good, line));
   const std::vector<std::string> bads = {"", "junk", good.substr(0, good.find('\t', 12)),
-                                  "xyz\t21:1/100.1\t5\t60\t4\tA B\tt", "1\t\t5\t60\t4\tA B\tt",
-                                  "1\t21:1/100.1\t-5\t60\t4\tA B\tt", "1\t21:1/100.1\t5\t9999\t4\tA B\tt",
-                                  "1\t21:1/100.1\t5\t60\t44\tA B\tt", "123456789\t21:1/100.1\t5\t60\t4\tA B\tt"};
+                                         "xyz\t21:1/100.1\t5\t4\tA B\tt", "1\t\t5\t4\tA B\tt",
+                                         "1\t21:1/100.1\t-5\t4\tA B\tt", "1\t21:1/100.1\tlate\t4\tA B\tt",
+                                         "1\t21:1/100.1\t5\t44\tA B\tt", "123456789\t21:1/100.1\t5\t4\tA B\tt"};
   for (const std::string& bad : bads) {
     EXPECT_FALSE(queueLineFrom(bad, line)) << bad;
   }

@@ -401,7 +401,7 @@ def run(base, a, b):
     flood = [b"flood line %02d" % i for i in range(1, 31)]
     serial = int(time.time()) + 1000
     with open(os.path.join(a.door, "scrawlmk.que"), "wb") as f:
-        f.write(crlf([b"%08x\t21:1/100.1\t%d\t0\t4\tFLOOD BOT\t%s" % (serial + i, int(time.time()), t)
+        f.write(crlf([b"%08x\t21:1/100.1\t%d\t4\tFLOOD BOT\t%s" % (serial + i, int(time.time()), t)
                       for i, t in enumerate(flood)]))
     rng = random.Random(22)
     kills = 0
