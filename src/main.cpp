@@ -25,9 +25,11 @@
 #include "platform/terminal/terminal.h"
 #include "platform/bios/video_bios.h"
 #include "wall/door_directory.h"
+#include "wall/echo_wall.h"
 #include "wall/export_wall.h"
 #include "wall/run_wall.h"
 #include "wall/wall_file.h"
+#include "wall/wall_origins.h"
 
 namespace {
 constexpr const char* version = "Scrawlmark 1.0";
@@ -41,6 +43,7 @@ void printUsage(std::FILE* out) {
                "       scrawlmark --wall-list             print the wall's lines with their numbers\n"
                "       scrawlmark --wall-remove N         take line N (1 is the top) off the wall\n"
                "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, ansi-utf8, text, json)\n"
+               "       scrawlmark --echo-toss             send the shared wall's lines, take in those waiting\n"
                "       scrawlmark --help | --version\n"
                "\n"
                "Switches: /Nn node, /Ppath drop-file directory, /Cn port, /Bn locked speed,\n"
@@ -111,11 +114,21 @@ int wallRemoveOption(int argc, char** argv) {
                             },
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
-                              writeWallExports(settings.exports, newWall,
-                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
+                              writeWallExportsFor(settings.exports, settings.bbsName.str(), newWall);
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;
+}
+
+int echoTossOption(int argc) {
+  if (argc != 2) return usageError("--echo-toss takes nothing more");
+  SysopSettings s;
+  EchoKeys keys;
+  readSysopSettings(ctlFileName, s.bbsName, s.exports, &keys);
+  std::string out;
+  const int code = echoToss(keys, s.bbsName.str(), s.exports, out);
+  std::fwrite(out.data(), 1, out.size(), code == 0 ? stdout : stderr);
+  return code;
 }
 
 // Options of our own start with "--" and never reach the door's command
@@ -134,6 +147,7 @@ int handleOwnOptions(int argc, char** argv) {
   if (option == "--init") return initOption(argc, argv);
   if (option == "--wall-list") return wallListOption(argc);
   if (option == "--wall-remove") return wallRemoveOption(argc, argv);
+  if (option == "--echo-toss") return echoTossOption(argc);
   return usageError("unknown option or format: " + option);
 }
 
