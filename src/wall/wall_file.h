@@ -66,8 +66,14 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 // wallLockRetryMs); it may end the program, which then changes nothing. A
 // lock not had within wallLockWaitMs ends the program with run-time error
 // dosLockViolation naming the locked file, nothing changed.
+//
+// newestLines, when not 0, gives change only the wall's newest lines, that
+// many (fewer on a shorter wall), read from the end of the file: a change
+// that keeps only those takes the same time however many lines the sysop
+// left in the file before them.
 struct WallChange {
   std::vector<std::string> logEntry{};
+  std::size_t newestLines = 0;
   std::function<void(std::vector<std::string>& lines)> change{};
   void (*waiting)() = nullptr;
   std::function<void(const std::vector<std::string>& newWall)> replaced{};
