@@ -16,7 +16,6 @@
 #include "wall/wall_file.h"
 
 namespace {
-constexpr const char* screenFile = "ansi.dat";
 constexpr std::size_t maxWallText = 64;
 constexpr int maxSaves = 3;
 // How long the caller's answer (the key echoed at the prompt) stays in
@@ -53,7 +52,7 @@ void answerIn(std::string_view coded) {
 bool editAttempt(int& saveCount) {
   platformScreen().clearWindow();
   doorSetColor(15, 0);
-  showSection('2', screenFile);
+  showSection('2', screenFileName);
   doorGotoXY(1, 10);
   openWallForAppend();
   doorSetFore(15);
@@ -95,7 +94,7 @@ void runWall() {
   for (;;) {
     openWallForReading();
     platformScreen().clearWindow();
-    showSection('1', screenFile);
+    showSection('1', screenFileName);
     showWallLines();
     const uint8_t answer = keyOneOf("YyNn", 77, 22, 4);
     if (answer == 'N' || answer == 'n') {
@@ -109,7 +108,7 @@ void runWall() {
     if (saveCount == maxSaves) break;
   }
   openWallForReading();
-  showSection('3', screenFile);
+  showSection('3', screenFileName);
   showWallLines();
   writeCoded("`%<`@E`4nter`%>");
   uint8_t any = 0;

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// The wall's screen file, in the door directory.
+constexpr const char* screenFileName = "ansi.dat";
+
 void showSection(char sectionChar, std::string_view fileName);
 bool fileExists(std::string_view name);
 // The file showSection would open for the name and the caller's graphics

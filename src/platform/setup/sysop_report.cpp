@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -104,10 +107,13 @@ void appendErrorLog(const std::string& line, bool stderrAllowed) {
     const std::string stamped = timestamp() + line;
     (void)!::write(fd, stamped.data(), stamped.size());
   }
+  const int openErr = errno;
   if (fd >= 0) ::close(fd);
   if (!ok && !errorLogFailureShown && stderrAllowed) {
     errorLogFailureShown = true;
-    writeStderr(reportLine("the error log " + errorLogName + " cannot be written (not a regular file, or no access)"));
+    std::string why = platformErrorLogProblem();
+    if (why.empty()) why = fd >= 0 ? path + " is not a regular file" : path + ": " + std::strerror(openErr);
+    writeStderr(reportLine("the error log " + errorLogName + " cannot be written: " + why));
   }
 }
 // The end of the program makes the run-time error's report through here,
@@ -143,8 +149,27 @@ void platformSysopReportHeld() {
 void platformSetReportNodeSource(uint8_t (*nodeNumber)()) { nodeSource = nodeNumber; }
 
 void platformSetErrorLog(std::string_view fileName) {
-  errorLogName = std::string(fileName);
+  const char* fromEnvironment = std::getenv("SCRAWLMARK_ERRORLOG");
+  errorLogName = !fileName.empty() ? std::string(fileName) : fromEnvironment ? fromEnvironment : "";
   errorLogFailureShown = false;
+}
+
+const std::string& platformErrorLogName() { return errorLogName; }
+
+std::string platformErrorLogProblem() {
+  if (errorLogName.empty()) return "";
+  const std::string path = dosAbsoluteHostPath(errorLogName);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) return path + " is a link (the log is never written through one)";
+    if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+    return dosWriteProblem(path);
+  }
+  const std::string dir = dosHostDirectory(path);
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return "no directory " + dir;
+  const std::string why = dosWriteProblem(dir);
+  return why.empty() ? "" : "the file cannot be made: " + why;
 }
 
 void platformGuardStandardDescriptors() {
