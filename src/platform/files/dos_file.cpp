@@ -210,8 +210,13 @@ std::string dosAbsoluteDirectory(std::string_view dosName) {
 
 std::string dosOpenProblem(uint16_t err, std::string_view dosName) {
   const std::string path = dosAbsoluteHostPath(dosName);
-  if (err == dosFileNotFound) return "no file " + path;
-  if (err == dosPathNotFound) return "no directory " + dosAbsoluteDirectory(dosName) + " (for " + path + ")";
+  if (err == dosFileNotFound || err == dosPathNotFound) {
+    // The host says "not found" for both: the directory tells them apart.
+    const std::string dir = dosAbsoluteDirectory(dosName);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no directory " + dir + " (for " + path + ")";
+    return "no file " + path;
+  }
   if (err == dosAccessDenied) {
     if (dosEntryKind(dosName) == DosEntryKind::other) {
       return path + " is not a regular file (a link, FIFO, device or directory stands there)";
