@@ -60,7 +60,8 @@ void readDoor32Sys(uint8_t bbsType, DropFields& f) {
   }
   std::string error;
   const std::string setting = lineSettingFor(commType, handle, error);
-  const std::string where = "in " + dosAbsoluteHostPath(fileName);
+  // Standard error also says which file, for a BBS that keeps one per node.
+  const std::string where = "the drop file is " + dosAbsoluteHostPath(fileName);
   if (setting.empty()) dropFileError(error, where);
   error = platformUseLine(door32Port, setting);
   if (!error.empty()) dropFileError("DOOR32.SYS handle " + std::to_string(handle) + ": " + error, where);

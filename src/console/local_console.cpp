@@ -13,7 +13,7 @@ uint8_t nextKey(uint64_t deadlineMs) {
   // Nobody is there to answer: the door ends as on a hang-up, and says so
   // where a sysop who is not watching its screen looks.
   constexpr const char* why[] = {"", "Hang-up or stop signal at the local log-on, returning to BBS.",
-                                 "No local keyboard to answer the local log-on, returning to BBS.",
+                                 "No local keyboard to answer the local log-on that BBSTYPE LOCAL asks for, returning to BBS.",
                                  "Nobody answered the local log-on, returning to BBS."};
   const char* text = why[static_cast<int>(end)];
   ScreenModel& screen = platformScreen();

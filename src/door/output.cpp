@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/port_layer.h"
+#include "config/drop_file.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
 #include "door/report.h"
@@ -71,13 +72,26 @@ void doorSendRemote(std::string_view text) {
   for (char c : text) comSendChar(static_cast<uint8_t>(c));
 }
 
-void doorCarrierLost() {
+namespace {
+[[noreturn]] void endSession(const std::string& why) {
   ScreenModel& screen = platformScreen();
   screen.lineEnd();
-  screen.write("Carrier Dropped, returning to BBS.");
+  screen.write(why);
   screen.lineEnd();
-  doorReportEnd("Carrier Dropped, returning to BBS.");
+  doorReportEnd(why);
   platformHalt(0);
+}
+}  // namespace
+
+void doorCarrierLost() { endSession("Carrier Dropped, returning to BBS."); }
+
+void doorNoLocalKeyboard() {
+  // A drop file that names no port (DOOR.SYS's COM0:) asks for a session
+  // at the keyboard; headless, nobody can answer it, and the sysop should
+  // learn that it was the drop file's doing, not a caller's hang-up.
+  const std::string dropFile = dropFileName(door.bbsType, door.nodeNumber, "");
+  if (dropFile.empty()) doorCarrierLost();
+  endSession("The drop file " + dropFile + " asked for a local session, and there is no local keyboard; returning to BBS.");
 }
 
 void doorWriteChar(uint8_t ch) {
