@@ -16,6 +16,8 @@ constexpr std::string_view fallbackCtlName = "lintel.ctl";
 constexpr int exitNoControlFile = 104;
 constexpr uint32_t errorPauseMs = 2000;
 constexpr char bell = 7;
+// The control file the last read opened: one of the door's own files.
+std::string openedControlFile;
 
 // The parts of one keyword line that a key may use.
 struct KeyLine {
@@ -224,6 +226,7 @@ bool readControlLines(std::string_view ctlFileName, ControlFields& f, ControlFil
   }
   read.hostPath = dosAbsoluteHostPath(file.hostPath());
   std::vector<std::string> lines;
+  openedControlFile = openedName;
   while (!file.atEof()) {
     lines.emplace_back();
     // A control file saved with a Linux editor has LF line ends.
@@ -281,6 +284,7 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
     openedName = fallbackCtlName;
     if (file.openRead(openedName) != dosOk) return false;
   }
+  openedControlFile = openedName;
   while (!file.atEof()) {
     std::string line;
     dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
@@ -294,6 +298,8 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
   file.close();
   return true;
 }
+
+std::string_view controlFileOpened() { return openedControlFile; }
 
 bool charsetFromWord(std::string_view word, uint8_t& charset) {
   struct Entry { std::string_view word; uint8_t charset; };

@@ -106,6 +106,9 @@ bool readControlLines(std::string_view ctlFileName, ControlFields& fields, Contr
 // command line and without stopping at a bad value of another key; false,
 // with the defaults, when neither the control file nor its fallback exists.
 bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
+// The name of the control file that the last of the two reads above opened
+// (empty before any): one of the door's own files.
+std::string_view controlFileOpened();
 // Every key the control file knows, in the order they are compared.
 std::vector<std::string_view> controlFileKeys();
 

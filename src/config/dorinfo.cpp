@@ -1,12 +1,22 @@
 // DORINFOn.DEF, n being the node number.
+#include <algorithm>
+
 #include "config/drop_readers.h"
 
 namespace {
 constexpr uint8_t typeQuick = 3;
 
+bool onlyDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // "2400 BAUD,N,8,1": the speed is the text up to two characters before
-// "BAUD"; a line without "BAUD" (such as "LOCAL") gives no speed at all.
+// "BAUD"; a line without "BAUD" (such as "LOCAL") gives no speed at all,
+// unless it is a number alone ("57600"), as BBS software of today writes
+// it: that is the speed.
 int32_t dorinfoSpeed(std::string_view line) {
+  const std::string bare = trimTrailingSpaces(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+  if (onlyDigits(bare)) return textToNumber(bare);
   const std::string upper = upperString(line);
   const std::size_t found = upper.find("BAUD");
   const std::size_t position = found == std::string::npos ? 0 : found + 1;

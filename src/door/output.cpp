@@ -53,7 +53,9 @@ void showLocally(std::string_view text, std::string_view sent, bool wholeLine) {
     advanceCursor(text);
   } else if (door.useLocalAnsi) {
     // A whole line's end is among the bytes; byte by byte, as a screen
-    // file is shown, without a copy of the text.
+    // file is shown, without a copy of the text. Nobody would see what the
+    // emulator draws on a door without the sysop's screen.
+    if (door.headless) return;
     for (char c : sent) ansiLocalChar(static_cast<uint8_t>(c));
     return;
   } else {
@@ -97,6 +99,19 @@ void doorNoLocalKeyboard() {
 void doorWriteChar(uint8_t ch) {
   if (!door.localMode) comSendChar(ch);
   showLocally(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+}
+
+void doorWriteBytes(std::string_view bytes) {
+  // Without the sysop's screen the emulator's side is skipped, so the run
+  // goes to the caller in one loop; otherwise the sysop's screen follows
+  // the caller's byte by byte, as it always has.
+  if (door.headless && door.useLocalAnsi && !door.localDisplayOff) {
+    if (!door.localMode) {
+      for (char c : bytes) comSendChar(static_cast<uint8_t>(c));
+    }
+    return;
+  }
+  for (char c : bytes) doorWriteChar(static_cast<uint8_t>(c));
 }
 
 void doorWrite(std::string_view text) {

@@ -8,6 +8,9 @@
 // Carrier test, then every byte through the port layer.
 void doorSendRemote(std::string_view text);
 void doorWriteChar(uint8_t ch);
+// A run of bytes written as doorWriteChar writes each (no carrier test, no
+// length limit): how a screen file reaches the caller, a line at a time.
+void doorWriteBytes(std::string_view bytes);
 void doorWrite(std::string_view text);
 void doorWriteLn(std::string_view text = {});
 void doorClearScreen();

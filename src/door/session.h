@@ -61,6 +61,10 @@ struct DoorSession {
   uint16_t startSec = 0;
   bool portOpen = false;
   bool useLocalAnsi = false;
+  // No sysop's screen (no terminal, or the terminal is the caller's line):
+  // decided once at start-up, so that the output path does not draw for
+  // nobody what only the sysop would see (the ANSI emulator's work).
+  bool headless = false;
   Text<255> stackedInput;
   bool commandStacking = false;
   bool lastKeyRemote = false;

@@ -162,6 +162,7 @@ void startDoor(std::string_view ctlFileName) {
     platformSetLineUtf8(door.comPort, door.callerCharset == callerCharsetUtf8);
     doorPortOpen(door.lockedBaud != 0 ? door.lockedBaud : door.baudRate);
   }
+  door.headless = !platformTerminalActive();
   if (door.useFossil && !comOpenOk && !door.localMode) {
     conStdWriteLn();
     conStdWriteLn("Fossil was not initialized properly! You should change to INTERNAL");

@@ -8,6 +8,7 @@
 #include "platform/host/program_end.h"
 #include "platform/setup/sysop_report.h"
 #include "wall/color_writer.h"
+#include "wall/screen_file.h"
 #include "wall/wall_file.h"
 
 namespace {
@@ -177,28 +178,47 @@ std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
 }
 
 // A temporary file beside the target, hidden from a web server's listing.
-std::string tempPathFor(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
+std::string tempPathFor(const std::string& hostPath) {
+  const std::size_t slash = hostPath.rfind('/');
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, start) + "." + path.substr(start) + ".tmp";
+  return hostPath.substr(0, start) + "." + hostPath.substr(start) + ".tmp";
+}
+
+// The door's own file that an export to hostPath would replace, if any.
+std::string ownFileAt(const std::string& hostPath) {
+  std::vector<std::string> own = wallOwnFiles();
+  own.push_back(dosHostPath(screenFileName));
+  if (!controlFileOpened().empty()) own.push_back(dosHostPath(controlFileOpened()));
+  for (const std::string& file : own) {
+    if (dosHostSameFile(hostPath, file)) return file;
+  }
+  return "";
 }
 
 // Writes one export; the empty text when it went well, else what failed.
 std::string writeExport(const std::string& path, const std::string& content) {
-  uint32_t mode = 0;
   if (path.empty() || path.back() == '/' || path.back() == '\\') return "no file name";
-  if (dosEntryKind(path, &mode) == DosEntryKind::other) return "not a regular file (" + path + ")";
-  const std::string temp = tempPathFor(path);
   const auto failed = [&](uint16_t err, const std::string& name) {
     return std::string(platformDosErrorText(err)) + " (" + name + ")";
   };
+  // Links on the way are followed only by the rule the wall's files follow
+  // (someone else's link to a directory of theirs would have the door
+  // write where they choose); the page replaces the real file, and a link
+  // of the sysop's to it stays.
+  std::string target, why;
+  if (const uint16_t err = dosTrustedNewHostPath(path, target, why)) return why.empty() ? failed(err, path) : why;
+  if (const std::string own = ownFileAt(target); !own.empty()) return "that is the door's own file " + own;
+  uint32_t mode = 0;
+  if (dosHostEntryKind(target, &mode) == DosEntryKind::other) return "not a regular file (" + path + ")";
+  const std::string temp = tempPathFor(target);
   // Exports run under the save's lock, so a temporary file that exists was
-  // left by an export that was killed.
-  if (const uint16_t err = dosDeleteNew(temp)) return failed(err, temp);
+  // left by an export that was killed (or put there by someone else: it is
+  // removed, never written through).
+  if (const uint16_t err = dosDeleteHost(temp); err != dosOk && err != dosFileNotFound) return failed(err, temp);
   uint16_t err = dosOk;
   {
     DosFile f;
-    err = f.createNew(temp);
+    err = f.createExclusiveHost(temp);
     if (err != dosOk) return failed(err, temp);
     // A page the web server could read before stays readable.
     if (mode != 0) err = f.setMode(mode);
@@ -207,9 +227,9 @@ std::string writeExport(const std::string& path, const std::string& content) {
     const uint16_t closed = f.close();
     if (err == dosOk) err = closed;
   }
-  if (err == dosOk) err = dosRename(temp, path);
+  if (err == dosOk) err = dosRenameHost(temp, target);
   if (err != dosOk) {
-    dosDeleteNew(temp);
+    dosDeleteHost(temp);
     return failed(err, path);
   }
   return "";

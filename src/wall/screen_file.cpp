@@ -42,21 +42,25 @@ void showSection(char sectionChar, std::string_view fileName) {
     door.useLocalAnsi = savedAnsi;
     return;
   }
+  // Read a line at a time (or what the read buffer holds of a longer
+  // one): a line's first byte names its section and is not shown, the rest
+  // of a line in the section goes to the output path as one run.
   bool atLineStart = true;
   bool inSection = false;
-  bool stopScan = false;
-  while (!stopScan) {
-    uint8_t byte = 0;
-    bool got = false;
-    dosCheck(file.readChar(byte, got), chosen);
-    if (!got) break;
+  for (;;) {
+    std::string_view run;
+    dosCheck(file.readTextRun(run), chosen);
+    if (run.empty()) break;
+    const bool endsLine = run.back() == '\n';
     if (atLineStart) {
-      if (inSection && byte != static_cast<uint8_t>(sectionChar)) stopScan = true;
-      if (!inSection && byte == static_cast<uint8_t>(sectionChar)) inSection = true;
-    } else if (inSection) {
-      doorWriteChar(byte);
+      const bool marked = static_cast<uint8_t>(run.front()) == static_cast<uint8_t>(sectionChar);
+      // The section ends at its first line without the mark.
+      if (inSection && !marked) break;
+      inSection = inSection || marked;
+      run.remove_prefix(1);
     }
-    atLineStart = byte == '\n';
+    if (inSection) doorWriteBytes(run);
+    atLineStart = endsLine;
   }
   file.close();
   door.useLocalAnsi = savedAnsi;

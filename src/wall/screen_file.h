@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-// The wall's screen file, in the door directory.
+// The door's screen file.
 constexpr const char* screenFileName = "ansi.dat";
 
 void showSection(char sectionChar, std::string_view fileName);

@@ -40,6 +40,28 @@ uint16_t readWholeWall(const std::string& hostPath, CurrentWall& wall) {
   return f.close();
 }
 
+// How often a save removes what stands under the temporary file's name and
+// tries again to create it, before it gives up.
+constexpr int tempCreateTries = 5;
+
+// Makes the temporary file anew. Both locks are held, so no other save of
+// this wall is under way: what stands under the name was left by a save
+// that was killed (it may even be read-only, as it takes the wall's
+// permissions) or put there by someone else. It is removed, never written
+// through; someone who keeps putting a link back between the removal and
+// the exclusive create costs a few more tries, and then the save gives up
+// on a name that exists (dosFileExists).
+uint16_t createTempWall(DosFile& temp, const std::string& tempPath) {
+  uint16_t err = dosFileExists;
+  for (int i = 0; i < tempCreateTries && err == dosFileExists; ++i) {
+    if (const uint16_t removed = dosDeleteHost(tempPath); removed != dosOk && removed != dosFileNotFound) {
+      return removed;
+    }
+    err = temp.createExclusiveHost(tempPath);
+  }
+  return err;
+}
+
 // Writes the new wall to a fresh temporary file and makes it durable. On a
 // failure the half-written file is deleted, so that nothing of it stays
 // behind.
@@ -47,7 +69,7 @@ uint16_t writeTempWall(const std::string& tempPath, const std::vector<std::strin
   uint16_t err = dosOk;
   {
     DosFile temp;
-    err = temp.createExclusiveHost(tempPath);
+    err = createTempWall(temp, tempPath);
     if (err != dosOk) return err;
     // The new wall keeps the permissions the sysop gave the old one.
     if (mode != 0) err = temp.setMode(mode);
@@ -148,10 +170,19 @@ void openWallForAppend() {
   dosCheck(f.close(), wallFileName);
 }
 
+std::vector<std::string> wallOwnFiles() {
+  std::string wallPath, logPath, name;
+  if (trustedPath(wallFileName, wallPath, name) != dosOk) wallPath = dosHostPath(wallFileName);
+  if (trustedPath(wallLogName, logPath, name) != dosOk) logPath = dosHostPath(wallLogName);
+  const std::string wallDir = dosHostDirectory(wallPath);
+  return {wallPath, logPath, dosHostJoin(wallDir, wallLockName), dosHostJoin(wallDir, wallTempName)};
+}
+
 std::string wallLineFor(std::string_view first, std::string_view last, char colorChar, std::string_view wallText) {
-  // An empty last name has no initial; the name field then holds a zero
-  // byte in its place, as it always has.
-  const char initial = last.empty() ? '\0' : last[0];
+  // An empty last name (a caller known by one word) has no initial: a space
+  // stands in its place. A zero byte there would be dropped by an ANSI
+  // terminal, and the line would stand a column left of the others.
+  const char initial = last.empty() ? ' ' : last[0];
   std::string nameField = std::string(first) + " " + initial + ". :";
   std::string line = "`%" + nameField;
   if (nameField.size() < 15) line.append(15 - nameField.size(), ' ');
@@ -228,11 +259,6 @@ void changeWall(const WallChange& what) {
   CurrentWall wall;
   failed(readWholeWall(wallPath, wall), wallFileName);
   if (what.change) what.change(wall.lines);
-  // No other save of this wall is under way now, so a temporary file that
-  // exists was left by one that was killed; it may even be read-only (it
-  // takes the wall's permissions), and would stop every save. Whatever
-  // stands under its name now is removed, never written through.
-  if (const uint16_t stale = dosDeleteHost(tempPath); stale != dosFileNotFound) failed(stale, wallTempName);
   failed(writeTempWall(tempPath, wall.lines, wall.mode), wallTempName);
   // The wall goes from its old version to the new one in one step.
   if (const uint16_t renamed = dosRenameHost(tempPath, wallPath); renamed != dosOk) {

@@ -48,6 +48,11 @@ void openWallForAppend();
 // the name to report it under.
 uint16_t openWallFile(DosFile& f, std::string& reportName);
 
+// Where the wall's own files are (host paths): the wall where it really is,
+// the log, and the lock and the temporary file beside the real wall; a
+// file that cannot be found by the rules above stands under its name.
+std::vector<std::string> wallOwnFiles();
+
 // The line a save adds to the wall, and the log entry it adds to the log.
 std::string wallLineFor(std::string_view first, std::string_view last, char colorChar, std::string_view wallText);
 std::vector<std::string> wallLogEntryFor(std::string_view first, std::string_view last, std::string_view typedLine);

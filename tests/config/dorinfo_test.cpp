@@ -58,6 +58,11 @@ TEST_F(DorinfoTest, LineByLine) {
       {5, "0 BAUD", portAndMode, "2 local"},
       {5, "", portAndMode, "2 local"},
       {5, "BAUD", speed, "0"},
+      {5, "57600", portAndMode, "2 remote"},  // a number alone is the speed
+      {5, "57600", speed, "57600"},
+      {5, " 115200  ", speed, "115200"},
+      {5, "0", portAndMode, "2 local"},
+      {5, "57600,N,8,1", portAndMode, "2 local"},  // neither a number alone nor BAUD
       {7, std::string(40, 'm'), userName, std::string(30, 'M') + "|VAN DYKE"},
       {10, "0", graphics, "1"},
       {10, "2", graphics, "3"},

@@ -63,6 +63,35 @@ TEST_F(CallerTextTest, LettersKeyKeepsLatinLettersAndOnlyThem) {
   }
 }
 
+TEST_F(CallerTextTest, Utf8CallersTypeTextNeverControlCodes) {
+  struct Case {
+    bool letters;
+    std::string sent;
+    std::string line;  // code page 437
+  };
+  const Case cases[] = {
+      // The note (CR's glyph) ends no line, the inverse bullet (BS's)
+      // erases nothing, the face (Ctrl-A's) is not swallowed.
+      {false, "a\u266ab\r", "a.b"},
+      {false, "ab\u25d8c\r", "ab.c"},
+      {false, "a\u263ab\r", "a.b"},
+      {false, "\u20ac5 \u2302\r", ".5 ."},
+      {false, "\xc0\xaf\xe0\x80\xaf/\r", "../"},
+      {false, "\xe9t\r", ".t"},  // a code page 437 key sent into a UTF-8 line
+      {false, "ab\bc\x7f" "d\tz\x1b\r", "ad\tz."},
+      {true, "\u00e9\u2588\u00e1\u00f1\u03b1\r", "\x82.\xa0\xa4."},
+      {false, "\u00e9\u2588\u00e1\r", "..."},
+  };
+  line.setUtf8(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sent);
+    door.keepLetters = c.letters ? 1 : 0;
+    line.peerSend(c.sent);
+    EXPECT_EQ(inputLine(), c.line);
+    received();
+  }
+}
+
 namespace {
 // A clock whose every step lets the caller's terminal act: it sees what the
 // door has sent so far and answers the cursor-position request when it has

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "config/control_file.h"
 #include "door/report.h"
 #include "platform/setup/sysop_report.h"
 #include "support/door_fixture.h"
@@ -128,8 +129,8 @@ TEST_F(LiveExportTest, ATargetThatCannotBeWrittenIsReportedAndTheOthersStillAre)
   // written through; the export replaces the link's name, not its target.
   dir.write("secret", "keep");
   std::filesystem::create_symlink(dir.path() / "secret", dir.path() / ".link.txt.tmp");
-  // A link at the page's own place is not replaced or written through.
-  std::filesystem::create_symlink(dir.path() / "secret", dir.path() / "page.txt");
+  // A link at the page's own place to what is no regular file is refused.
+  std::filesystem::create_symlink("/dev/null", dir.path() / "page.txt");
   const std::string err = exported({{"HTML", "fifo.html"}, {"PDF", "wall.pdf"}, {"HTML", "missing/wall.html"},
                                     {"TEXT", "link.txt"}, {"TEXT", "page.txt"}});
   EXPECT_NE(err.find("scrawlmark: node 3: export of the wall to fifo.html failed: not a regular file"),
@@ -145,6 +146,54 @@ TEST_F(LiveExportTest, ATargetThatCannotBeWrittenIsReportedAndTheOthersStillAre)
   EXPECT_EQ(dir.read("secret"), "keep");
   EXPECT_EQ(dir.read("link.txt"), exportWallLines(WallExportFormat::text, wall(), page));
   EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo.html"));
+}
+
+// Links on the way to a page, in any part of its path, are followed only
+// when the door's user, root or the owner of the directory holding them
+// put them there; and no page replaces one of the door's own files.
+TEST_F(LiveExportTest, ExportsFollowOnlyTrustedLinksAndNeverReplaceTheDoorsOwnFiles) {
+  dir.write("scrawlmk.log", "the log\r\n");
+  dir.write("ansi.dat", "1screen\r\n");
+  dir.write("Scrawlmk.ctl", "EXPORT TEXT scrawlmk.log\r\n");
+  Text<70> bbsName;
+  std::vector<ExportLine> fromFile;
+  ASSERT_TRUE(readSysopSettings("Scrawlmk.ctl", bbsName, fromFile));
+  dir.write("www/keep", "");
+  dir.write("theirs/keep", "");
+  std::filesystem::create_symlink("www", dir.path() / "site");
+  std::filesystem::create_symlink("www/real.txt", dir.path() / "mine.txt");
+  dir.write("www/real.txt", "old page");
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    std::filesystem::create_symlink("theirs", dir.path() / "logs");
+    ASSERT_EQ(::lchown((dir.path() / "logs").c_str(), 65534, 65534), 0);
+  }
+  const std::string own[] = {"scrawlmk.log", "SCRAWLMK.DAT", "./ansi.dat", "Scrawlmk.ctl", "scrawlmk.lck",
+                             "tempfile.dat", "www/../scrawlmk.log"};
+  std::vector<ExportLine> targets = {{"TEXT", "site/wall.txt"}, {"TEXT", "mine.txt"}};
+  for (const std::string& name : own) targets.push_back({"TEXT", name});
+  if (root) targets.push_back({"TEXT", "logs/wall.txt"});
+  const std::string before = dir.read("scrawlmk.dat");
+  const std::string err = exported(targets);
+  for (const std::string& name : own) {
+    EXPECT_NE(err.find("export of the wall to " + name + " failed: that is the door's own file"), std::string::npos)
+        << name << "\n" << err;
+  }
+  EXPECT_EQ(dir.read("scrawlmk.log"), "the log\r\n");
+  EXPECT_EQ(dir.read("scrawlmk.dat"), before);
+  EXPECT_EQ(dir.read("ansi.dat"), "1screen\r\n");
+  EXPECT_FALSE(dir.exists("scrawlmk.lck") || dir.exists("tempfile.dat"));
+  // The sysop's links: through a directory link, and a link to the page
+  // itself, which stays while the real file takes the page.
+  const std::string text = exportWallLines(WallExportFormat::text, wall(), page);
+  EXPECT_EQ(dir.read("www/wall.txt"), text);
+  EXPECT_EQ(dir.read("www/real.txt"), text);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "mine.txt"));
+  if (!root) GTEST_SKIP() << "another user's link needs root to make";
+  EXPECT_NE(err.find("export of the wall to logs/wall.txt failed: logs/wall.txt: the link logs belongs to user 65534"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(dir.exists("theirs/wall.txt") || dir.exists("theirs/.wall.txt.tmp"));
 }
 
 TEST_F(LiveExportTest, ASaveRewritesTheExportsUnderItsLockAndAFailedOneDoesNotFailIt) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "support/door_fixture.h"
+#include "support/remote_fixture.h"
 
 namespace {
 using ScreenFileTest = DoorTest;
+using RemoteScreenFileTest = RemoteDoorTest;
 
 std::string screenText(int rows) {
   std::string s;
@@ -69,4 +71,35 @@ TEST_F(ScreenFileTest, VariantsAreTriedFromTheGraphicsModeDown) {
   EXPECT_EQ(screenFileChoice("WALL", 5), "WALL.ANS");
   EXPECT_EQ(screenFileChoice("wall.dat", 3), "wall.dat");  // a full stop: as given
   EXPECT_EQ(screenFileChoice("NONE", 3), "");
+}
+
+// A section read in runs reaches the caller as it stands, with or without
+// the sysop's screen: a line longer than the file's read buffer (a run that
+// starts in mid-line must not lose its first byte as a section mark), a lone
+// LF, a Ctrl-Z inside a line of another section. Only the sysop's screen
+// differs: without one the emulator draws nothing.
+TEST_F(RemoteScreenFileTest, CallerGetsTheSameBytesWithOrWithoutTheSysopsScreen) {
+  const std::string longLine = std::string(5000, 'x') + "1" + std::string(4000, 'y');
+  const std::string section = longLine + "\r\nlone\nlast\r\n\x1b[2J\x1b[3;5H\x1b[1;33mYellow\r\n";
+  std::string file = "2other\r\n";
+  for (size_t at = 0; at < section.size();) {
+    const size_t end = section.find('\n', at) + 1;
+    file += "1" + section.substr(at, end - at);
+    at = end;
+  }
+  file += "2after\x1a\r\n1never\r\n";
+  dir.write("ansi.dat", file);
+  std::string sent[2];
+  for (const bool headless : {false, true}) {
+    SetUp();
+    dir.write("ansi.dat", file);
+    door.headless = headless;
+    showSection('1', "ansi.dat");
+    sent[headless] = received();
+    EXPECT_EQ(sent[headless].substr(0, section.size()), section) << headless;
+    EXPECT_EQ(platformScreen().cell(5, 3).ch, headless ? ' ' : 'Y') << headless;
+    TearDown();
+  }
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_EQ(attrAt(5, 3), 0x07);  // the headless run's screen: untouched
 }

@@ -172,3 +172,33 @@ TEST_F(WallFaultTest, AReadOnlyTempLeftByAKilledSaveDoesNotStopTheNextSave) {
   ASSERT_EQ(::stat((dir.path() / "scrawlmk.dat").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);  // the wall keeps the sysop's permissions
 }
+
+// Someone who keeps putting something under the temporary file's name
+// between the save's removal and its exclusive create: the save tries five
+// times; after that it ends naming the cause, the files as they were.
+TEST_F(WallFaultTest, ATempNameTakenAgainAndAgainIsTriedFiveTimesThenReportedAsExisting) {
+  learnCleanSave();
+  // The temporary file is the last file a save opens.
+  const int tempOpen = calls[static_cast<int>(DosFileOp::open)];
+  for (const int taken : {1, 4}) {
+    restore();
+    EXPECT_EXIT(
+        {
+          platformInjectFileFault(DosFileOp::open, tempOpen, dosFileExists, taken);
+          save();
+          platformHalt(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << taken;
+    EXPECT_EQ(dir.read("scrawlmk.dat"), wallAfter) << taken;
+  }
+  restore();
+  EXPECT_EXIT(
+      {
+        platformInjectFileFault(DosFileOp::open, tempOpen, dosFileExists, 5);
+        save();
+      },
+      ::testing::ExitedWithCode(dosFileExists), "Runtime error 80: File exists \\(tempfile\\.dat\\)");
+  EXPECT_EQ(dir.read("scrawlmk.dat"), numberedWall());
+  EXPECT_EQ(dir.read("scrawlmk.log"), oldLog);
+}

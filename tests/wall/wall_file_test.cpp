@@ -39,7 +39,7 @@ TEST_F(WallFileTest, SavedLineHasTheWallFormat) {
   const Case cases[] = {
       {"JOHN", "SMITH", '5', "Hello", "`%JOHN S. :      `5Hello"},
       {"JONATHANBERT", "XU", '!', "hi", "`%JONATHANBERT X. :`!hi"},
-      {"AL", "", '%', "x", std::string("`%AL ") + '\0' + ". :" + std::string(8, ' ') + "`%x"},
+      {"AL", "", '%', "x", std::string("`%AL  . :") + std::string(8, ' ') + "`%x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(wallLineFor(c.first, c.last, c.code, c.text), c.expected) << c.first;

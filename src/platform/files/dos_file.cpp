@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +48,7 @@ struct FaultSlot {
   int armedCall = 0;  // 0: no fault armed
   uint16_t error = 0;
   int calls = 0;
+  int times = 1;
 };
 std::array<FaultSlot, dosFileOpKinds> faultSlots{};
 
@@ -54,9 +57,61 @@ std::array<FaultSlot, dosFileOpKinds> faultSlots{};
 bool faultHere(DosFileOp op, uint16_t& error) {
   FaultSlot& slot = faultSlots[static_cast<std::size_t>(op)];
   ++slot.calls;
-  if (slot.armedCall == 0 || slot.calls != slot.armedCall) return false;
+  if (slot.armedCall == 0 || slot.calls < slot.armedCall || slot.calls >= slot.armedCall + slot.times) return false;
   error = slot.error;
   return true;
+}
+
+// Opens a host path in which no link may stand anywhere: the paths that
+// dosTrustedHostPath makes hold none, so a link found on the way now was
+// put there since, and is refused (ELOOP) wherever it stands.
+int openWithoutLinks(int dirFd, const std::string& path, int flags, mode_t mode) {
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.mode = (flags & O_CREAT) ? mode : 0;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how);
+  if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  // A kernel (or a sandbox) without openat2: the last part is still guarded.
+  return ::openat(dirFd, path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// The directory of a host path, opened as openWithoutLinks opens (the
+// current directory needs no opening), and the name in it: for the calls
+// that take a directory and a name, so that no link can come between.
+struct HostEntry {
+  explicit HostEntry(const std::string& hostPath) {
+    const std::size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) {
+      name = hostPath;
+      return;
+    }
+    name = hostPath.substr(slash + 1);
+    dirFd = openWithoutLinks(AT_FDCWD, slash == 0 ? "/" : hostPath.substr(0, slash), O_PATH | O_DIRECTORY, 0);
+    if (dirFd < 0) error = errno;
+  }
+  ~HostEntry() {
+    if (dirFd >= 0) ::close(dirFd);
+  }
+  HostEntry(const HostEntry&) = delete;
+  HostEntry& operator=(const HostEntry&) = delete;
+
+  int dirFd = AT_FDCWD;
+  int error = 0;
+  std::string name;
+};
+
+// Makes a rename durable: the directory that holds the new name is flushed
+// too, so that a power cut after the rename cannot bring the old file back.
+// The rename itself has happened, so a failure here is not reported as its
+// failure.
+void syncDirectoryOf(const std::string& path) {
+  const std::string dir = dosHostDirectory(path);
+  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
 }
 
 // DOS separators and drive letters become a host path.
@@ -117,6 +172,7 @@ uint16_t dosErrorFromErrno(int err) {
   switch (err) {
     case 0: return dosOk;
     case ENOENT: return dosFileNotFound;
+    case EEXIST: return dosFileExists;
     case ENOTDIR: return dosPathNotFound;
     case EMFILE: case ENFILE: return dosTooManyOpenFiles;
     // ELOOP: a link where none may be; ENXIO: a FIFO nobody reads.
@@ -127,42 +183,51 @@ uint16_t dosErrorFromErrno(int err) {
   }
 }
 
-void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError) {
-  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0};
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError, int times) {
+  faultSlots[static_cast<std::size_t>(op)] = FaultSlot{nthCall, dosError, 0, times};
 }
 
 void platformClearFileFaults() { faultSlots.fill(FaultSlot{}); }
 
 int platformFileOpCount(DosFileOp op) { return faultSlots[static_cast<std::size_t>(op)].calls; }
 
-uint16_t dosDelete(std::string_view dosName) { return dosDeleteHost(dosHostPath(dosName)); }
+uint16_t dosDelete(std::string_view dosName) {
+  if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
+  return ::unlink(dosHostPath(dosName).c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+}
 
 uint16_t dosDeleteHost(const std::string& hostPath) {
   if (uint16_t err = 0; faultHere(DosFileOp::remove, err)) return err;
-  return ::unlink(hostPath.c_str()) == 0 ? dosOk : dosErrorFromErrno(errno);
+  const HostEntry entry(hostPath);
+  if (entry.error != 0) return dosErrorFromErrno(entry.error);
+  return ::unlinkat(entry.dirFd, entry.name.c_str(), 0) == 0 ? dosOk : dosErrorFromErrno(errno);
 }
 
 uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName) {
-  return dosRenameHost(dosHostPath(fromDosName), dosHostPath(toDosName));
+  if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
+  const std::string to = dosHostPath(toDosName);
+  if (::rename(dosHostPath(fromDosName).c_str(), to.c_str()) != 0) return dosErrorFromErrno(errno);
+  syncDirectoryOf(to);
+  return dosOk;
 }
 
 uint16_t dosRenameHost(const std::string& from, const std::string& to) {
   if (uint16_t err = 0; faultHere(DosFileOp::rename, err)) return err;
-  if (::rename(from.c_str(), to.c_str()) != 0) return dosErrorFromErrno(errno);
-  // The new name is made durable too, so that a power cut after the rename
-  // cannot bring the old file back. The rename itself has happened, so a
-  // failure here is not reported as its failure.
-  const std::string dir = dosHostDirectory(to);
-  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  const HostEntry source(from);
+  const HostEntry target(to);
+  if (source.error != 0 || target.error != 0) return dosErrorFromErrno(source.error != 0 ? source.error : target.error);
+  if (::renameat(source.dirFd, source.name.c_str(), target.dirFd, target.name.c_str()) != 0) {
+    return dosErrorFromErrno(errno);
   }
+  syncDirectoryOf(to);
   return dosOk;
 }
 
 DosEntryKind dosEntryKind(std::string_view dosName, uint32_t* mode) {
-  const std::string path = dosHostPath(dosName);
+  return dosHostEntryKind(dosHostPath(dosName), mode);
+}
+
+DosEntryKind dosHostEntryKind(const std::string& path, uint32_t* mode) {
   struct stat st {};
   if (path.empty() || ::lstat(path.c_str(), &st) != 0) return DosEntryKind::missing;
   if (!S_ISREG(st.st_mode)) return DosEntryKind::other;
@@ -287,7 +352,10 @@ std::string parentOf(const std::string& resolved) {
 }
 }  // namespace
 
-uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why) {
+namespace {
+// The walk of dosTrustedHostPath; with newFile, the last part of the path
+// may be missing (a file to be made there).
+uint16_t trustedPath(std::string_view dosName, std::string& hostPath, std::string& why, bool newFile) {
   why.clear();
   const std::string start = dosHostPath(dosName);
   if (start.empty()) return dosFileNotFound;
@@ -305,7 +373,11 @@ uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std
     }
     const std::string next = dosHostJoin(resolved, part);
     struct stat st {};
-    if (::lstat(next.c_str(), &st) != 0) return dosErrorFromErrno(errno);
+    if (::lstat(next.c_str(), &st) != 0) {
+      if (errno != ENOENT || !newFile || !pending.empty()) return dosErrorFromErrno(errno);
+      resolved = next;
+      break;
+    }
     if (!S_ISLNK(st.st_mode)) {
       resolved = next;
       continue;
@@ -334,6 +406,34 @@ uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std
   hostPath = resolved.empty() ? "." : resolved;
   return dosOk;
 }
+}  // namespace
+
+uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why) {
+  return trustedPath(dosName, hostPath, why, false);
+}
+
+uint16_t dosTrustedNewHostPath(std::string_view dosName, std::string& hostPath, std::string& why) {
+  return trustedPath(dosName, hostPath, why, true);
+}
+
+bool dosHostSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  const bool aThere = ::stat(a.c_str(), &sa) == 0;
+  const bool bThere = ::stat(b.c_str(), &sb) == 0;
+  if (aThere && bThere) return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  // A file not made yet is the other one when it would stand in the same
+  // directory under the same name, in any case (the door finds its files
+  // whatever their case).
+  const std::string dirA = dosHostDirectory(a), dirB = dosHostDirectory(b);
+  struct stat da {}, db {};
+  if (::stat(dirA.empty() ? "." : dirA.c_str(), &da) != 0 || ::stat(dirB.empty() ? "." : dirB.c_str(), &db) != 0) {
+    return false;
+  }
+  const std::size_t slashA = a.rfind('/'), slashB = b.rfind('/');
+  const std::string nameA = slashA == std::string::npos ? a : a.substr(slashA + 1);
+  const std::string nameB = slashB == std::string::npos ? b : b.substr(slashB + 1);
+  return da.st_dev == db.st_dev && da.st_ino == db.st_ino && ::strcasecmp(nameA.c_str(), nameB.c_str()) == 0;
+}
 
 DosFile::~DosFile() {
   if (fd_ >= 0) close();
@@ -356,10 +456,10 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
 }
 
 uint16_t DosFile::openWith(std::string_view dosName, int flags) {
-  return openPath(dosHostPath(dosName), flags);
+  return openPath(dosHostPath(dosName), flags, false);
 }
 
-uint16_t DosFile::openPath(const std::string& hostPath, int flags) {
+uint16_t DosFile::openPath(const std::string& hostPath, int flags, bool withoutLinks) {
   if (fd_ >= 0) close();
   path_ = hostPath;
   eof_ = false;
@@ -371,7 +471,9 @@ uint16_t DosFile::openPath(const std::string& hostPath, int flags) {
   if (uint16_t err = 0; faultHere(DosFileOp::open, err)) return err;
   // O_NONBLOCK: a FIFO put where a file belongs must not hold the open
   // until someone writes to it. It is refused below, like a device.
-  fd_ = ::open(path_.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  // O_NOCTTY: nor may a terminal become the door's.
+  flags |= O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  fd_ = withoutLinks ? openWithoutLinks(AT_FDCWD, path_, flags, 0666) : ::open(path_.c_str(), flags, 0666);
   if (fd_ < 0) return dosErrorFromErrno(errno);
   struct stat st {};
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -389,19 +491,21 @@ uint16_t DosFile::create(std::string_view dosName) { return openWith(dosName, O_
 
 uint16_t DosFile::createNew(std::string_view dosName) { return createExclusiveHost(newFilePath(dosName)); }
 
-uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY | O_NOFOLLOW); }
+uint16_t DosFile::openReadHost(const std::string& hostPath) { return openPath(hostPath, O_RDONLY, true); }
 
 uint16_t DosFile::openAppendHost(const std::string& hostPath) {
-  return openPath(hostPath, O_RDWR | O_APPEND | O_NOFOLLOW);
+  return openPath(hostPath, O_RDWR | O_APPEND, true);
+}
+
+uint16_t DosFile::openAppendOrCreateHost(const std::string& hostPath) {
+  return openPath(hostPath, O_WRONLY | O_APPEND | O_CREAT, true);
 }
 
 uint16_t DosFile::createExclusiveHost(const std::string& hostPath) {
-  return openPath(hostPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  return openPath(hostPath, O_WRONLY | O_CREAT | O_EXCL, true);
 }
 
-uint16_t DosFile::openLockHost(const std::string& hostPath) {
-  return openPath(hostPath, O_RDWR | O_CREAT | O_NOFOLLOW);
-}
+uint16_t DosFile::openLockHost(const std::string& hostPath) { return openPath(hostPath, O_RDWR | O_CREAT, true); }
 
 uint16_t DosFile::openAppend(std::string_view dosName) {
   if (uint16_t err = openAppendUnchanged(dosName)) return err;
@@ -463,6 +567,33 @@ uint16_t DosFile::readCharSlowly(uint8_t& byte, bool& got) {
   ++rpos_;
   byte = static_cast<uint8_t>(c);
   got = true;
+  return dosOk;
+}
+
+uint16_t DosFile::readTextRun(std::string_view& run) {
+  run = {};
+  if (fd_ < 0) return dosFileNotOpen;
+  if (eof_) return dosOk;
+  if (rpos_ >= rbuf_.size()) {
+    if (uint16_t err = fillBuffer()) return err;
+    if (eof_) return dosOk;
+  }
+  const std::size_t start = rpos_;
+  std::size_t at = rpos_;
+  while (at < rbuf_.size()) {
+    const char c = rbuf_[at];
+    // Where readChar would stop: the run ends before it, and the next
+    // read finds the end there.
+    if (c == ctrlZ || sinceLineEnd_ >= dosLongestUnendedLine) {
+      if (at == start) eof_ = true;
+      break;
+    }
+    sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+    ++at;
+    if (c == '\n') break;
+  }
+  rpos_ = at;
+  run = std::string_view(rbuf_.data() + start, at - start);
   return dosOk;
 }
 

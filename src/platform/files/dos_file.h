@@ -23,6 +23,8 @@ constexpr uint16_t dosInvalidHandle = 6;
 // Another process holds the lock asked for (tryLockExclusive), and the
 // error of a lock that could not be had in time.
 constexpr uint16_t dosLockViolation = 33;
+// A new file could not be made: something stands under its name.
+constexpr uint16_t dosFileExists = 80;
 constexpr uint16_t dosReadFault = 100;
 constexpr uint16_t dosWriteFault = 101;
 constexpr uint16_t dosFileNotOpen = 103;
@@ -41,6 +43,8 @@ uint16_t dosDelete(std::string_view dosName);
 enum class DosEntryKind : uint8_t { missing, regular, other };
 // mode, when given, gets the permission bits of a regular file.
 DosEntryKind dosEntryKind(std::string_view dosName, uint32_t* mode = nullptr);
+// The same by host path, exactly as given.
+DosEntryKind dosHostEntryKind(const std::string& hostPath, uint32_t* mode = nullptr);
 // Deletes exactly the file that createNew would make under the name (no
 // caseless match of the name itself); a missing file is fine.
 uint16_t dosDeleteNew(std::string_view dosName);
@@ -58,6 +62,13 @@ uint16_t dosRename(std::string_view fromDosName, std::string_view toDosName);
 // hostPath. Otherwise the result is access denied and why says which link
 // was refused (or file not found when the file does not exist).
 uint16_t dosTrustedHostPath(std::string_view dosName, std::string& hostPath, std::string& why);
+// The same for a file that is written there, made when it is missing: its
+// directory is found by the same rule, and a missing file itself is fine.
+uint16_t dosTrustedNewHostPath(std::string_view dosName, std::string& hostPath, std::string& why);
+// Whether two host paths name one file: the same file when both exist, or,
+// while one is still missing, the same directory and the same name in any
+// case (as the door finds its own files whatever their case).
+bool dosHostSameFile(const std::string& a, const std::string& b);
 // Where the door looks, for the reports that must name it: the current
 // directory, the host path a DOS name stands for made absolute, and that of
 // the directory that holds it.
@@ -79,7 +90,8 @@ std::string dosChangeDirectory(std::string_view path);
 std::string dosHostDirectory(const std::string& hostPath);
 std::string dosHostJoin(const std::string& directory, std::string_view name);
 // Deleting and renaming by host path, exactly as given (no case-insensitive
-// look-up): for files whose place is already known.
+// look-up): for files whose place is already known, by the rules above (so
+// with no link anywhere in the path, as the opens below).
 uint16_t dosDeleteHost(const std::string& hostPath);
 uint16_t dosRenameHost(const std::string& fromHostPath, const std::string& toHostPath);
 
@@ -116,14 +128,19 @@ class DosFile {
   // others can write, nothing can make this open another file.
   uint16_t createNew(std::string_view dosName);
 
-  // The same by host path, exactly as given, never through a link in the
-  // last component. Every open of this class refuses what is not a regular
-  // file (a FIFO, a device, a directory) with access denied, and never
-  // waits for one to open.
+  // The same by host path, exactly as given, for paths such as
+  // dosTrustedHostPath makes: never through a link anywhere in the path
+  // (one found there is refused with access denied; on a kernel without
+  // the means to check every part, the last part is still checked). Every
+  // open of this class refuses what is not a regular file (a FIFO, a
+  // device, a directory) with access denied, and never waits for one to
+  // open.
   uint16_t openReadHost(const std::string& hostPath);
   // For appending, the file left as it is (a Ctrl-Z at its end stays until
   // dropTrailingCtrlZ).
   uint16_t openAppendHost(const std::string& hostPath);
+  // For appending only, made when it is missing.
+  uint16_t openAppendOrCreateHost(const std::string& hostPath);
   // Creates a new file; fails when the name exists in any form (a stale
   // file, a link), so that nothing but a fresh file is ever written.
   uint16_t createExclusiveHost(const std::string& hostPath);
@@ -159,6 +176,11 @@ class DosFile {
     }
     return readCharSlowly(byte, got);
   }
+  // Text reading of a run: the bytes readChar would give one by one, up to
+  // and including the next LF (and no further than the read buffer holds),
+  // as a view that stays valid until the next read; empty at the end of the
+  // file or at a Ctrl-Z.
+  uint16_t readTextRun(std::string_view& run);
   // True once the end of the file (or a Ctrl-Z) has been reached.
   bool atEof() const { return eof_; }
   // Binary reading: reads up to size bytes; got tells how many came.
@@ -195,7 +217,7 @@ class DosFile {
   uint16_t fillBuffer();
   uint16_t readCharSlowly(uint8_t& byte, bool& got);
   uint16_t openWith(std::string_view dosName, int flags);
-  uint16_t openPath(const std::string& hostPath, int flags);
+  uint16_t openPath(const std::string& hostPath, int flags, bool withoutLinks);
 
   int fd_ = -1;
   std::string path_;
@@ -211,8 +233,8 @@ void dosCheck(uint16_t err, std::string_view dosName);
 
 // Tests: file faults on demand. The operations that reach the disk are
 // counted, each kind on its own; when a fault is armed for a kind, its
-// nthCall-th call (counting from 1 after arming) fails with dosError instead
-// of doing its work. A write fault first writes half of what it was given,
+// nthCall-th call (counting from 1 after arming) and the times - 1 calls
+// after it fail with dosError instead of doing their work. A write fault first writes half of what it was given,
 // as a disk that fills up does. Every call is counted, armed or not, so a
 // test can learn how many calls of each kind an operation makes.
 enum class DosFileOp : uint8_t {
@@ -226,7 +248,7 @@ enum class DosFileOp : uint8_t {
   lock,
 };
 constexpr int dosFileOpKinds = 8;
-void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError);
+void platformInjectFileFault(DosFileOp op, int nthCall, uint16_t dosError, int times = 1);
 // Disarms every fault and sets every count back to 0.
 void platformClearFileFaults();
 int platformFileOpCount(DosFileOp op);

@@ -57,7 +57,8 @@ const char* platformDosErrorText(uint16_t dosError) {
   struct Entry { uint16_t code; const char* text; };
   static constexpr Entry texts[] = {
       {2, "File not found"},       {3, "Path not found"},   {4, "Too many open files"},
-      {5, "File access denied"},   {6, "Invalid file handle"}, {33, "File lock violation"}, {100, "Disk read error"},
+      {5, "File access denied"},   {6, "Invalid file handle"}, {33, "File lock violation"}, {80, "File exists"},
+      {100, "Disk read error"},
       {101, "Disk write error"},   {103, "File not open"},    {203, "Heap overflow error"},
   };
   for (const Entry& e : texts) {

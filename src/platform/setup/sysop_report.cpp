@@ -96,23 +96,23 @@ std::string timestamp() {
 
 void appendErrorLog(const std::string& line, bool stderrAllowed) {
   if (errorLogName.empty()) return;
-  const std::string path = dosHostPath(errorLogName);
-  // Non-blocking so that a FIFO put in its place cannot hold the open; not
-  // through a link, which someone else may have placed.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                        0644);
-  struct stat info {};
-  const bool ok = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (ok) {
-    const std::string stamped = timestamp() + line;
-    (void)!::write(fd, stamped.data(), stamped.size());
-  }
-  const int openErr = errno;
-  if (fd >= 0) ::close(fd);
-  if (!ok && !errorLogFailureShown && stderrAllowed) {
+  // Through links only by the rule the wall's files follow, on every part
+  // of the path (someone else's link to a directory of theirs would have
+  // the door write where they choose); never a FIFO or a device, and never
+  // waiting for one to open.
+  std::string path, why;
+  uint16_t err = dosTrustedNewHostPath(errorLogName, path, why);
+  DosFile log;
+  if (err == dosOk) err = log.openAppendOrCreateHost(path);
+  // One write, so that lines of several nodes never run into each other.
+  if (err == dosOk) err = log.write(timestamp() + line);
+  if (log.isOpen() && log.close() != dosOk && err == dosOk) err = dosWriteFault;
+  if (err != dosOk && !errorLogFailureShown && stderrAllowed) {
     errorLogFailureShown = true;
-    std::string why = platformErrorLogProblem();
-    if (why.empty()) why = fd >= 0 ? path + " is not a regular file" : path + ": " + std::strerror(openErr);
+    // The reason in words that name the place: a missing directory is
+    // told as such.
+    if (why.empty()) why = platformErrorLogProblem();
+    if (why.empty()) why = platformDosErrorText(err);
     writeStderr(reportLine("the error log " + errorLogName + " cannot be written: " + why));
   }
 }
@@ -158,18 +158,21 @@ const std::string& platformErrorLogName() { return errorLogName; }
 
 std::string platformErrorLogProblem() {
   if (errorLogName.empty()) return "";
-  const std::string path = dosAbsoluteHostPath(errorLogName);
+  std::string found, why;
+  const uint16_t err = dosTrustedNewHostPath(errorLogName, found, why);
+  if (!why.empty()) return why;
+  if (err != dosOk) return "no directory " + dosAbsoluteDirectory(errorLogName);
+  const std::string path = dosAbsoluteHostPath(found);
   struct stat info {};
   if (::lstat(path.c_str(), &info) == 0) {
-    if (S_ISLNK(info.st_mode)) return path + " is a link (the log is never written through one)";
     if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
     return dosWriteProblem(path);
   }
   const std::string dir = dosHostDirectory(path);
   struct stat dirInfo {};
   if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return "no directory " + dir;
-  const std::string why = dosWriteProblem(dir);
-  return why.empty() ? "" : "the file cannot be made: " + why;
+  const std::string dirProblem = dosWriteProblem(dir);
+  return dirProblem.empty() ? "" : "the file cannot be made: " + dirProblem;
 }
 
 void platformGuardStandardDescriptors() {
@@ -180,6 +183,11 @@ void platformGuardStandardDescriptors() {
     if (null >= 0 && null != fd) ::close(null);
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Under a file-size limit (ulimit -f, which some BBSes set for doors) a
+  // write past it would kill the door half-way through a save; ignored, the
+  // write fails with EFBIG, which a save handles as a full disk: reported,
+  // taken back, every file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void platformResetSysopReport() {

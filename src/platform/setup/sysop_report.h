@@ -27,7 +27,8 @@ void platformSetReportNodeSource(uint8_t (*nodeNumber)());
 // The error log's name (as the control file writes it; a DOS name works
 // too); empty takes SCRAWLMARK_ERRORLOG's, and without that there is no
 // log. The file is created when missing, opened and closed for every line,
-// and never reached through a link, a FIFO or a device.
+// reached through links only by the rule of dosTrustedHostPath (on every
+// part of its path), never a FIFO or a device.
 void platformSetErrorLog(std::string_view fileName);
 const std::string& platformErrorLogName();
 // Why the error log cannot be written ("" when it can, or when there is
@@ -37,7 +38,8 @@ std::string platformErrorLogProblem();
 // Puts /dev/null on standard input, output and error where they are closed,
 // so that no file the door opens later lands on them (a report would then
 // go into the wall or the log). Runs first thing in the program; also makes
-// sure SIGPIPE cannot end it when standard error is a pipe nobody reads.
+// sure SIGPIPE cannot end it when standard error is a pipe nobody reads,
+// nor SIGXFSZ when a write meets a file-size limit (the write fails).
 void platformGuardStandardDescriptors();
 
 // For the run-time error report, which is made while the sysop's screen is

@@ -18,11 +18,20 @@ class Utf8Encoder {
 class Utf8Decoder {
  public:
   // Takes one byte the caller sent and appends the code page 437 bytes it
-  // completes (none, one, or two when it broke off a sequence). A character
-  // code page 437 lacks, or a broken sequence, gives "?".
+  // completes (none, one, or two when it broke off a sequence); a sequence
+  // may be split across calls anywhere. A byte below 128 stands for itself,
+  // so Enter, Backspace, Tab and Esc are keys only as their own bytes. A
+  // character stands for its code page 437 byte only where that byte is
+  // no control code: one whose byte is a control's glyph (the note for
+  // CR, the face for Ctrl-A), one code page 437 lacks, an overlong or
+  // otherwise invalid form, a broken sequence and a stray byte above 127
+  // each give one ".".
   void put(uint8_t byte, std::string& out);
 
  private:
+  void complete(std::string& out) const;
+
   char32_t codePoint_ = 0;
-  int pending_ = 0;  // continuation bytes still expected
+  char32_t least_ = 0;  // the smallest code point this length may carry
+  int pending_ = 0;     // continuation bytes still expected
 };

@@ -154,7 +154,8 @@ def one_run(binary, workdir, text, kill_after, stats, prefix=(), prefix_kills=Fa
     return complete_at
 
 
-TRACED = "openat,newfstatat,fstat,lseek,pread64,ftruncate,flock,fsync,unlink,fchmod,rename"
+TRACED = ("openat,openat2,newfstatat,fstat,lseek,pread64,ftruncate,flock,fsync,unlink,unlinkat,fchmod,rename,"
+          "renameat,renameat2")
 TRACE_LINE = re.compile(r"^\d+\s+(\w+)\(")
 
 
@@ -184,7 +185,7 @@ def save_syscalls(binary, workdir, text):
                  if c[0] == "openat" and "scrawlmk.dat" in c[2] and "O_RDONLY" in c[2])
     start = next(i for i in range(shown, len(calls)) if "scrawlmk.log" in calls[i][2])
     reads = [i for i in range(start, len(calls))
-             if calls[i][0] == "openat" and "scrawlmk.dat" in calls[i][2] and "O_RDONLY" in calls[i][2]]
+             if calls[i][0] in ("openat", "openat2") and "scrawlmk.dat" in calls[i][2] and "O_RDONLY" in calls[i][2]]
     if len(reads) < 2:
         raise Failure("the traced save does not read the wall and show it again")
     return [(name, n) for name, n, _ in calls[start:reads[1] + 1]]

@@ -9,8 +9,14 @@ root here, so "someone else" is user 65534, who owns the links made for
 him):
 - links where the temporary file goes (TEMPFILE.DAT, tempfile.dat) point
   outside: a save writes nothing through them, the wall stays a file;
+- someone else keeps re-creating tempfile.dat as a link while callers
+  save: each save goes through or gives up with run-time error 80, the
+  files whole;
 - the wall or the log as someone else's link: refused with run-time error
   5 naming the file, nothing written anywhere;
+- the error log and an export through someone else's link to a directory,
+  and an export over the door's own log: refused and reported, the save
+  made;
 - the wall as the sysop's own link to a wall elsewhere: the new wall
   replaces the real file and the link stays;
 - a FIFO or a device in place of the wall, the log or the screen file: the
@@ -24,6 +30,7 @@ import argparse
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -52,10 +59,10 @@ def stranger_link(target, path):
     os.lchown(path, STRANGER, -1)
 
 
-def save_visit(binary, d, text):
-    """A whole visit that saves one line; the door's exit status and
-    stderr."""
-    door = Door(binary, d)
+def save_visit(binary, d, text, prefix=()):
+    """A whole visit that saves one line (the door run under prefix); the
+    door's exit status and stderr."""
+    door = Door(binary, d, prefix=prefix)
     try:
         at = door.reach_wall()
         at = door.type_line(text, at)
@@ -101,6 +108,61 @@ def temp_links(binary, d, outside):
     return "two saves wrote nothing through TEMPFILE.DAT or tempfile.dat pointing outside"
 
 
+RACER = """
+import os, sys, time
+victim, name, end = sys.argv[1], sys.argv[2], time.monotonic() + float(sys.argv[3])
+while time.monotonic() < end:
+    try:
+        os.symlink(victim, name)
+    except FileExistsError:
+        pass
+"""
+
+
+def temp_race(binary, d, outside, visits=4):
+    """Another user keeps putting a link under tempfile.dat, as fast as he
+    can, while callers save: each save either goes through or ends with
+    run-time error 80 naming tempfile.dat and both files as they were;
+    nothing is written through the link."""
+    victim = os.path.join(outside, "victim")
+    with open(victim, "wb") as f:
+        f.write(b"not the door's\r\n")
+    for path in (os.path.dirname(d), outside):
+        os.chmod(path, 0o755)
+    os.chmod(d, 0o777)  # the stranger may write the door directory
+    temp = os.path.join(d, "tempfile.dat")
+    racer = subprocess.Popen(["setpriv", "--reuid=%d" % STRANGER, "--regid=%d" % STRANGER, "--clear-groups",
+                              sys.executable, "-c", RACER, victim, temp, "60"])
+    outcomes = []
+    try:
+        end = time.monotonic() + 5
+        while not os.path.islink(temp):
+            if time.monotonic() > end or racer.poll() is not None:
+                raise Failure("the racing process made no link")
+            time.sleep(0.01)
+        for n in range(visits):
+            text = b"racing save %d" % n
+            wall, log = read(os.path.join(d, "scrawlmk.dat")), read(os.path.join(d, "scrawlmk.log"))
+            status, err = save_visit(binary, d, text)
+            if status == 0:
+                expect_saved(d, text)
+                outcomes.append("saved")
+            elif status == 80 and "Runtime error 80: File exists (tempfile.dat)" in err:
+                if (read(os.path.join(d, "scrawlmk.dat")), read(os.path.join(d, "scrawlmk.log"))) != (wall, log):
+                    raise Failure("a save that gave up changed the wall or the log")
+                outcomes.append("gave up")
+            else:
+                raise Failure("exit %s: %r" % (status, err))
+        if racer.poll() is not None:
+            raise Failure("the racing process stopped")
+    finally:
+        racer.kill()
+        racer.wait()
+    if read(victim) != b"not the door's\r\n" or os.path.islink(os.path.join(d, "scrawlmk.dat")):
+        raise Failure("the file behind the link was written, or the wall became a link")
+    return "%d saves against a racing link: %s" % (visits, ", ".join(outcomes))
+
+
 def strangers_link(binary, d, outside, name):
     target = os.path.join(outside, name)
     shutil.copy(os.path.join(d, name), target)
@@ -127,6 +189,35 @@ def strangers_link(binary, d, outside, name):
     if (read(target), read(os.path.join(d, "scrawlmk.dat" if name != "scrawlmk.dat" else name))) != before:
         raise Failure("something was written")
     return "refused: %s" % err.strip().splitlines()[-1]
+
+
+def strangers_directory(binary, d, outside):
+    """The error log and the exports through another user's link to a
+    directory of his, and an export over the door's own log: none is
+    written, each is reported, the save goes through."""
+    os.symlink(outside, os.path.join(d, "logs"))
+    os.lchown(os.path.join(d, "logs"), STRANGER, -1)
+    with open(os.path.join(d, "Scrawlmk.ctl"), "ab") as f:
+        f.write(door_visit.crlf(["ERRORLOG logs/errors.log", "EXPORT TEXT logs/wall.txt",
+                                 "EXPORT TEXT scrawlmk.log", "EXPORT TEXT wall.txt"]))
+    status, err = save_visit(binary, d, b"past the stranger's logs")
+    if status != 0:
+        raise Failure("exit %s: %s" % (status, err))
+    expect_saved(d, b"past the stranger's logs")
+    expected = ["the error log logs/errors.log cannot be written (logs/errors.log: the link logs belongs to user %d"
+                % STRANGER,
+                "export of the wall to logs/wall.txt failed: logs/wall.txt: the link logs belongs to user %d" % STRANGER,
+                "export of the wall to scrawlmk.log failed: that is the door's own file"]
+    missing = [e for e in expected if e not in err]
+    if missing:
+        raise Failure("not reported: %r in %r" % (missing, err))
+    if os.listdir(outside):
+        raise Failure("written through the link: %r" % os.listdir(outside))
+    if read(os.path.join(d, "scrawlmk.log")).count(b"past the stranger's logs") != 1:
+        raise Failure("the log is not one entry")
+    if b"past the stranger's logs" not in read(os.path.join(d, "wall.txt")):
+        raise Failure("the export beside the wall was not written")
+    return "error log and export refused, the log not replaced, the save and the other export made"
 
 
 def sysops_link(binary, d, outside):
@@ -260,6 +351,24 @@ def shared_wall(binary, base, src, nodes):
         2 * nodes, len(expected))
 
 
+def run_cases(cases, base):
+    """Runs each (name, function) case, printing PASS or FAIL with what it
+    returned or raised; 1 when one failed (base, their directories, is then
+    kept), else 0 (base removed)."""
+    failed = False
+    for name, run in cases:
+        try:
+            print("PASS %-22s %s" % (name, run()))
+        except (Failure, TimeoutError, OSError) as e:
+            failed = True
+            print("FAIL %-22s %s" % (name, e))
+    if failed:
+        print("directories kept in %s" % base)
+        return 1
+    shutil.rmtree(base)
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("binary")
@@ -283,8 +392,10 @@ def main():
 
     cases = [
         ("temporary file links", lambda: temp_links(binary, *fresh())),
+        ("temporary file race", lambda: temp_race(binary, *fresh())),
         ("stranger's wall link", lambda: strangers_link(binary, *fresh(), "scrawlmk.dat")),
         ("stranger's log link", lambda: strangers_link(binary, *fresh(), "scrawlmk.log")),
+        ("stranger's directory", lambda: strangers_directory(binary, *fresh())),
         ("sysop's wall link", lambda: sysops_link(binary, *fresh())),
         ("wall FIFO", lambda: special_file(binary, fresh()[0], "scrawlmk.dat", "FIFO")),
         ("wall /dev/zero", lambda: special_file(binary, fresh()[0], "scrawlmk.dat", "device")),
@@ -293,17 +404,8 @@ def main():
         ("screen /dev/zero", lambda: special_file(binary, fresh()[0], "ansi.dat", "device")),
         ("two directories", lambda: shared_wall(binary, base, a.src, a.nodes)),
     ]
-    failed = False
-    for name, run in cases:
-        try:
-            print("PASS %-22s %s" % (name, run()))
-        except (Failure, TimeoutError, OSError) as e:
-            failed = True
-            print("FAIL %-22s %s" % (name, e))
-    if failed:
-        print("directories kept in %s" % base)
+    if run_cases(cases, base):
         return 1
-    shutil.rmtree(base)
     print("PASS shared ground")
     return 0
 

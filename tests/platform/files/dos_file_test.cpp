@@ -220,8 +220,18 @@ TEST(DosFileTest, LinksAreFollowedOnlyWhenTheirOwnerCouldBeTrusted) {
       {"theirs", dosAccessDenied, nullptr},    {"chain", dosAccessDenied, nullptr},
       {"missing", dosFileNotFound, nullptr},
   };
+  // A file to be made: its directory is found by the same rule.
+  link("strangersDir", "real", stranger);
+  link("myDir", "real", 0);
+  std::string real, why;
+  EXPECT_EQ(dosTrustedNewHostPath("myDir/new", real, why), dosOk);
+  EXPECT_EQ(real, "real/new");
+  EXPECT_EQ(dosTrustedNewHostPath("mine", real, why), dosOk);  // an existing file as above
+  EXPECT_EQ(real, "real/wall");
+  EXPECT_EQ(dosTrustedNewHostPath("strangersDir/new", real, why), dosAccessDenied);
+  EXPECT_NE(why.find("the link strangersDir belongs to user 65534"), std::string::npos) << why;
+  EXPECT_EQ(dosTrustedNewHostPath("missingDir/new", real, why), dosFileNotFound);
   for (const Case& c : cases) {
-    std::string real, why;
     EXPECT_EQ(dosTrustedHostPath(c.name, real, why), c.error) << c.name;
     if (c.real) {
       EXPECT_TRUE(std::filesystem::equivalent(real, c.real)) << c.name << " -> " << real;
@@ -247,4 +257,36 @@ TEST(DosFileTest, ExclusiveCreationGoesThroughNoLink) {
   EXPECT_EQ(f.close(), dosOk);
   EXPECT_EQ(dir.read("victim"), "keep\r\n");
   EXPECT_NE(f.createExclusiveHost("temp"), dosOk);  // a stale file is not reused either
+}
+
+// The host paths the trusted look-up makes hold no link; one found in any of
+// their parts when the file is used was put there since, and is refused,
+// where the directory part would otherwise be followed.
+TEST(DosFileTest, HostPathsGoThroughNoLinkInAnyPart) {
+  ScratchDir dir;
+  dir.write("real/wall", "keep\r\n");
+  std::filesystem::create_symlink("real", dir.path() / "linked");
+  DosFile f;
+  EXPECT_EQ(f.openReadHost("linked/wall"), dosAccessDenied);
+  EXPECT_EQ(f.openAppendOrCreateHost("linked/new"), dosAccessDenied);
+  EXPECT_EQ(f.createExclusiveHost("linked/temp"), dosAccessDenied);
+  EXPECT_EQ(dosRenameHost("real/wall", "linked/moved"), dosAccessDenied);
+  EXPECT_EQ(dosDeleteHost("linked/wall"), dosAccessDenied);
+  EXPECT_EQ(dir.read("real/wall"), "keep\r\n");
+  EXPECT_FALSE(dir.exists("real/new") || dir.exists("real/temp") || dir.exists("real/moved"));
+  EXPECT_EQ(f.openReadHost("real/wall"), dosOk);
+}
+
+TEST(DosFileTest, SameFileByIdentityOrByNameWhileOneIsMissing) {
+  ScratchDir dir;
+  dir.write("d/wall", "");
+  dir.write("other", "");
+  std::filesystem::create_hard_link(dir.path() / "d/wall", dir.path() / "hard");
+  struct Case { const char* a; const char* b; bool same; };
+  const Case cases[] = {
+      {"d/wall", "d/../d/wall", true}, {"d/wall", "hard", true},  {"d/wall", "other", false},
+      {"d/lock", "d/LOCK", true},      {"d/lock", "./d/lock", true}, {"d/lock", "lock", false},
+      {"d/lock", "d/wall", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dosHostSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
 }

@@ -138,22 +138,50 @@ TEST_F(SysopReportTest, ErrorLogGetsTheLinesWithDateAndTime) {
   EXPECT_TRUE(std::regex_match(log, expected)) << log;
 }
 
-TEST_F(SysopReportTest, ErrorLogIsNeverAFifoOrALink) {
+// Links on the way to the error log, in any part of its path, are followed
+// only when they are the door's user's own (or root's, or the directory
+// owner's); FIFOs are never opened. Another user's links need root to make.
+TEST_F(SysopReportTest, ErrorLogFollowsOnlyTrustedLinksOnEveryPartOfItsPath) {
+  // The child of each death test works in this test's directory.
+  GTEST_FLAG_SET(death_test_style, "fast");
   ScratchDir dir;
   ASSERT_EQ(mkfifo("fifo.log", 0600), 0);
   dir.write("wall.dat", "the wall\n");
-  ASSERT_EQ(symlink("wall.dat", "link.log"), 0);
-  for (const char* name : {"fifo.log", "link.log"}) {
-    SCOPED_TRACE(name);
-    platformSetErrorLog(name);
+  dir.write("outside/keep", "");
+  dir.write("own/keep", "");
+  ASSERT_EQ(symlink("wall.dat", "strange.log"), 0);
+  ASSERT_EQ(symlink("outside", "strange"), 0);
+  ASSERT_EQ(symlink("own", "mine"), 0);
+  ASSERT_EQ(symlink("own/target.log", "mine.log"), 0);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(lchown("strange.log", 65534, 65534), 0);
+    ASSERT_EQ(lchown("strange", 65534, 65534), 0);
+  }
+  struct Case { const char* name; bool written; const char* landsIn; };
+  const Case cases[] = {
+      {"fifo.log", false, nullptr},
+      {"strange.log", !root, "wall.dat"},
+      {"strange/errors.log", !root, "outside/errors.log"},
+      {"mine/errors.log", true, "own/errors.log"},
+      {"mine.log", true, "own/target.log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platformSetErrorLog(c.name);
     EXPECT_EXIT(
         {
           alarm(5);
           platformSysopReport("ERROR: x");
           _exit(0);
         },
-        ::testing::ExitedWithCode(0), std::string("the error log ") + name + " cannot be written");
+        ::testing::ExitedWithCode(0),
+        c.written ? std::string() : std::string("the error log ") + c.name + " cannot be written");
+    if (c.landsIn) {
+      EXPECT_EQ(dir.read(c.landsIn).find("ERROR: x") != std::string::npos, c.written);
+    }
   }
+  if (!root) GTEST_SKIP() << "another user's links need root";
   EXPECT_EQ(dir.read("wall.dat"), "the wall\n");
 }
 
