@@ -182,7 +182,7 @@ def save_syscalls(binary, workdir, text):
     # The visit's start looks the wall's files over (without opening them)
     # before the wall is first shown: the save begins after that showing.
     shown = next(i for i, c in enumerate(calls)
-                 if c[0] == "openat" and "scrawlmk.dat" in c[2] and "O_RDONLY" in c[2])
+                 if c[0] in ("openat", "openat2") and "scrawlmk.dat" in c[2] and "O_RDONLY" in c[2])
     start = next(i for i in range(shown, len(calls)) if "scrawlmk.log" in calls[i][2])
     reads = [i for i in range(start, len(calls))
              if calls[i][0] in ("openat", "openat2") and "scrawlmk.dat" in calls[i][2] and "O_RDONLY" in calls[i][2]]
