@@ -200,6 +200,9 @@ int main(int argc, char** argv) {
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
+  if (platformTerminalInBackground()) {
+    platformSysopReport("Started in the background of its terminal: running without the sysop's screen.");
+  }
   platformVideoBiosInstall();
   platformMultitaskerInstall();
   if (const std::string lineError = platformLinesConfigure(); !lineError.empty()) lineSettingError(lineError);

@@ -56,9 +56,11 @@ struct DoorSession {
   uint8_t currentBack = 0;
   uint8_t localFore = 0;
   uint8_t localBack = 0;
-  uint16_t startHour = 0;
-  uint16_t startMin = 0;
-  uint16_t startSec = 0;
+  // When the door started, on platformClock()'s monotonic clock: the time
+  // a caller has used is counted from here, so that neither midnight, nor a
+  // switch to or from summer time, nor a clock set back or forward gives or
+  // takes any.
+  uint64_t startMs = 0;
   bool portOpen = false;
   bool useLocalAnsi = false;
   // No sysop's screen (no terminal, or the terminal is the caller's line):

@@ -147,10 +147,7 @@ void startDoor(std::string_view ctlFileName) {
   localSetBack(0);
   door.defaultFore = 7;
   door.defaultBack = 0;
-  const TimeOfDay now = platformTimeOfDay();
-  door.startHour = now.hour;
-  door.startMin = now.minute;
-  door.startSec = now.second;
+  door.startMs = platformClock().monotonicMs();
 
   DropFields drop = doorDropFields();
   readDropFile(door.bbsType, drop);

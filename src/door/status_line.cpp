@@ -72,21 +72,24 @@ void leaveStatusRow(const SavedLocal& saved) {
 }
 }  // namespace
 
-void doorElapsed(int32_t h1, int32_t m1, int32_t s1, int32_t h0, int32_t m0, int32_t s0, uint16_t& hours,
-                 uint16_t& minutes, uint16_t& seconds) {
-  if (h1 < h0) h1 += 24;
-  int32_t d = (h1 * 3600 + m1 * 60 + s1) - (h0 * 3600 + m0 * 60 + s0);
-  hours = static_cast<uint16_t>(d >= 3600 ? d / 3600 : 0);
-  d -= (d / 3600) * 3600;
-  minutes = static_cast<uint16_t>(d >= 60 ? d / 60 : 0);
-  d -= (d / 60) * 60;
-  seconds = static_cast<uint16_t>(d);
+void doorElapsed(uint64_t nowMs, uint64_t startMs, uint16_t& hours, uint16_t& minutes, uint16_t& seconds) {
+  const uint64_t d = nowMs > startMs ? (nowMs - startMs) / 1000 : 0;
+  hours = static_cast<uint16_t>(d / 3600);
+  minutes = static_cast<uint16_t>(d / 60 % 60);
+  seconds = static_cast<uint16_t>(d % 60);
 }
 
+namespace {
+// The time used so far, by the monotonic clock: the time of day may jump
+// (summer time, a clock set by hand) while the caller's minutes go on.
+void elapsedSinceStart(uint16_t& hours, uint16_t& minutes, uint16_t& seconds) {
+  doorElapsed(platformClock().monotonicMs(), door.startMs, hours, minutes, seconds);
+}
+}  // namespace
+
 int16_t doorTimeLeft() {
-  const TimeOfDay now = platformTimeOfDay();
   uint16_t h = 0, m = 0, s = 0;
-  doorElapsed(now.hour, now.minute, now.second, door.startHour, door.startMin, door.startSec, h, m, s);
+  elapsedSinceStart(h, m, s);
   return static_cast<int16_t>(door.minutesLeft - (h * 60 + m) + door.timeAdjust);
 }
 
@@ -102,9 +105,8 @@ void doorUpdateStatus() {
     screen.write(program);
     door.redrawStatus = false;
   }
-  const TimeOfDay now = platformTimeOfDay();
   uint16_t eh = 0, em = 0, es = 0;
-  doorElapsed(now.hour, now.minute, now.second, door.startHour, door.startMin, door.startSec, eh, em, es);
+  elapsedSinceStart(eh, em, es);
   if (doorTimeLeft() < 1) {
     showNormalCursor();
     doorWriteLn();

@@ -3,8 +3,9 @@
 // left, which is also where the time limit is enforced.
 #include <cstdint>
 
-void doorElapsed(int32_t nowHour, int32_t nowMin, int32_t nowSec, int32_t startHour, int32_t startMin,
-                 int32_t startSec, uint16_t& hours, uint16_t& minutes, uint16_t& seconds);
+// The time between two readings of the monotonic clock (milliseconds),
+// in whole hours, minutes and seconds.
+void doorElapsed(uint64_t nowMs, uint64_t startMs, uint16_t& hours, uint16_t& minutes, uint16_t& seconds);
 int16_t doorTimeLeft();
 void doorToggleHelp();
 void doorUpdateStatus();

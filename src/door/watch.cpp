@@ -7,6 +7,7 @@
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
 #include "platform/host/clock.h"
+#include "platform/host/idle.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/lines/line.h"
 #include "platform/setup/line_config.h"
@@ -14,12 +15,13 @@
 
 void doorStatusByClock(bool force) {
   if (!door.statusLineOn) return;
-  Clock& clock = platformClock();
-  const uint64_t now = clock.monotonicMs();
+  const uint64_t now = platformClock().monotonicMs();
   if (!force && now < door.nextStatusMs) return;
-  // Due again when the clock's second next changes, so that the seconds of
-  // the time left never skip one.
-  door.nextStatusMs = now + 1000 - clock.timeOfDay().hundredths * 10u;
+  // Due again when the next second of the caller's time is complete, so
+  // that the seconds of the time left never skip one.
+  const uint64_t used = now > door.startMs ? now - door.startMs : 0;
+  door.nextStatusMs = now + 1000 - used % 1000;
+  platformSetIdleDue(door.nextStatusMs);
   doorUpdateStatus();
 }
 

@@ -4,9 +4,9 @@
 // hang-up signals, the caller's time, and the sysop's keys.
 
 // The status row and the time limit, by the clock: refreshes the row
-// (which ends the door when the time is up) once a new second of the clock
-// has begun since the last refresh, or at once with force. Only while the
-// status line is on.
+// (which ends the door when the time is up) once another second of the
+// caller's time has passed since the last refresh, or at once with force.
+// Only while the status line is on.
 void doorStatusByClock(bool force);
 
 // One look at everything a wait must notice. Ends the door as a lost

@@ -85,7 +85,6 @@ class ChatTest : public DoorTest {
     door.multitasker = multitaskerDos5;
     door.statusLineOn = 0;
     door.minutesLeft = 60;
-    door.startHour = 12;
   }
 
   // The sysop presses F2 during a key wait; the chat runs on the script's

@@ -29,9 +29,6 @@ TEST_F(FieldBindingTest, StatusRowShowsTheControlFilesForegroundOnItsBackground)
   door.userLastName = "VESKER";
   door.nodeNumber = 1;
   door.minutesLeft = 60;
-  door.startHour = 12;  // the fixture's clock: no time has passed
-  door.startMin = 0;
-  door.startSec = 0;
   doorUpdateStatus();
   EXPECT_EQ(attrAt(1, 25), 0x2E) << "yellow (14) on green (2)";
   EXPECT_EQ(attrAt(80, 25), 0x2E);

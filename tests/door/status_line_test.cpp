@@ -39,12 +39,10 @@ class StatusLineTest : public DoorTest {
     DoorTest::TearDown();
   }
 
-  // The door started at this time of day; the clock shows it too.
+  // The door started at this time of day.
   void startAt(uint16_t h, uint16_t m, uint16_t s) {
     clock.set(h, m, s);
-    door.startHour = h;
-    door.startMin = m;
-    door.startSec = s;
+    door.startMs = clock.monotonicMs();
   }
   static std::string status() { return row(25); }
   // The characters of row 25 from a column on.
@@ -76,31 +74,32 @@ class PassingTime : public IdleSource {
 };
 }  // namespace
 
-TEST(DoorElapsedTest, TimeBetweenTwoReadingsAcrossMidnight) {
+TEST(DoorElapsedTest, WholeHoursMinutesAndSecondsBetweenTwoReadings) {
   struct Case {
-    int h1, m1, s1, h0, m0, s0;
+    uint64_t now, start;
     uint16_t hours, minutes, seconds;
   };
   const Case cases[] = {
-      {0, 10, 15, 23, 50, 30, 0, 19, 45},  // past midnight
-      {12, 0, 0, 12, 0, 0, 0, 0, 0},
-      {13, 30, 59, 12, 0, 0, 1, 30, 59},
-      {12, 0, 59, 11, 59, 0, 0, 1, 59},
-      {23, 59, 59, 0, 0, 0, 23, 59, 59},
-      {5, 0, 0, 6, 0, 0, 23, 0, 0},  // an earlier hour counts as the next day
+      {1'185'000, 0, 0, 19, 45},
+      {5'000, 5'000, 0, 0, 0},
+      {5'999, 5'000, 0, 0, 0},  // a second counts once it is complete
+      {5'401'000 + 59'999, 1'000, 1, 30, 59},
+      {86'400'000 + 3'723'000, 0, 25, 2, 3},  // a call longer than a day
+      {1'000, 2'000, 0, 0, 0},                // never less than nothing
   };
   for (const Case& c : cases) {
     uint16_t h = 99, m = 99, s = 99;
-    doorElapsed(c.h1, c.m1, c.s1, c.h0, c.m0, c.s0, h, m, s);
-    EXPECT_EQ(h, c.hours) << c.h1 << ":" << c.m1 << ":" << c.s1;
-    EXPECT_EQ(m, c.minutes) << c.h1 << ":" << c.m1 << ":" << c.s1;
-    EXPECT_EQ(s, c.seconds) << c.h1 << ":" << c.m1 << ":" << c.s1;
+    doorElapsed(c.now, c.start, h, m, s);
+    EXPECT_EQ(h, c.hours) << c.now << " - " << c.start;
+    EXPECT_EQ(m, c.minutes) << c.now << " - " << c.start;
+    EXPECT_EQ(s, c.seconds) << c.now << " - " << c.start;
   }
 }
 
 TEST_F(StatusLineTest, RowAfterMidnightShowsNameProgramAndTimeLeft) {
   startAt(23, 50, 30);
-  clock.set(0, 10, 15);
+  clock.advance((19 * 60 + 45) * 1000);
+  ASSERT_EQ(clock.timeOfDay().hour, 0);
   EXPECT_EQ(doorTimeLeft(), 41);
 
   // The session's own state, which the refresh must leave as it was.
@@ -146,6 +145,38 @@ TEST_F(StatusLineTest, SecondsCountDownFromSixtyWithinEachMinute) {
     doorUpdateStatus();
     EXPECT_EQ(statusFrom(74, 7), std::string(c.shown) + std::string(7 - std::string(c.shown).size(), ' '))
         << c.elapsedSeconds << " s elapsed, adjusted by " << c.timeAdjust;
+  }
+}
+
+// The caller's time is counted by the monotonic clock: summer time
+// beginning (02:00 becomes 03:00) or ending, or the clock set forward or
+// back by hand, gives the caller no time and takes none.
+TEST_F(StatusLineTest, TimeOfDayJumpsNeitherGiveNorTakeTime) {
+  struct Case {
+    const char* what;
+    int64_t shiftMs;
+  };
+  constexpr int64_t hourMs = 3600 * 1000;
+  const Case cases[] = {
+      {"summer time begins", hourMs},
+      {"summer time ends", -hourMs},
+      {"clock set 3 h forward", 3 * hourMs},
+      {"clock set 3 h back", -3 * hourMs},
+  };
+  for (const Case& c : cases) {
+    for (int16_t minutes : {30, 60, 90}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(minutes) + " minutes");
+      door.minutesLeft = minutes;
+      startAt(1, 59, 56);
+      clock.advance(4000);
+      doorUpdateStatus();
+      EXPECT_EQ(statusFrom(74, 5), std::to_string(minutes - 1) + ":56");
+      clock.shiftTimeOfDay(c.shiftMs);
+      clock.advance(9000);
+      EXPECT_EQ(doorTimeLeft(), minutes);
+      doorUpdateStatus();  // would end the door if the hour counted
+      EXPECT_EQ(statusFrom(74, 5), std::to_string(minutes - 1) + ":47");
+    }
   }
 }
 
@@ -243,7 +274,8 @@ TEST_F(StatusLineTest, TimeUpEndsTheDoorWithExitCodeZero) {
   EXPECT_EQ(doorTimeLeft(), 0);
   EXPECT_EXIT(endOf([] { doorUpdateStatus(); }), ::testing::ExitedWithCode(0), "");
   // A minute is used up only when it is complete.
-  clock.set(12, 0, 59);
+  startAt(12, 0, 0);
+  clock.advance(59 * 1000);
   EXPECT_EQ(doorTimeLeft(), 1);
   doorUpdateStatus();
   EXPECT_EQ(statusFrom(74, 4), "0:01");

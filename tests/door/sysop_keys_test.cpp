@@ -34,7 +34,6 @@ class SysopKeysTest : public DoorTest {
     door.multitasker = multitaskerDos5;
     showStatusRow();
     door.minutesLeft = 60;
-    door.startHour = 12;
   }
 
   static uint8_t press(uint8_t scanCode) {

@@ -20,25 +20,11 @@ remote_dir uart
 printf 'CHARSET UTF8\r\n' >> "$dir/Scrawlmk.ctl"
 port="$(free_port)"
 start_door "telnet:127.0.0.1:$port"
-# Connect only once the door listens: it takes a single caller.
-hexport="$(printf '%04X' "$port")"
-for _ in $(seq 1 100); do
-  grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp && break
-  sleep 0.05
-done
-grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp || rfail "the door does not listen on $port"
+wait_listening "$port"
 
 mkdir "$dir/pane"
 tmux_start "scrawl-telnet-$$" "$dir/pane" "telnet 127.0.0.1 $port"
 
-wait_cursor() {  # $1 = "column row"
-  for _ in $(seq 1 100); do [ "$(cursor_pos)" = "$1" ] && return 0; sleep 0.1; done
-  fail "cursor never reached $1 (at $(cursor_pos))"
-}
-expect_row() {  # $1 = row, $2 = text
-  local got; got="$(screen_row "$1" | sed 's/ *$//')"
-  [ "$got" = "$2" ] || fail "row $1: expected '$2', got '$got'"
-}
 expect_wall() {  # $1 = wall file
   local out=""
   for _ in $(seq 1 20); do

@@ -13,7 +13,8 @@ class TestClock : public Clock {
     set(hour, minute, second, hundredths);
   }
   TimeOfDay timeOfDay() override {
-    const uint64_t t = (startOfDayMs_ + ms_) % (24ull * 3600 * 1000);
+    constexpr int64_t dayMs = 24ll * 3600 * 1000;
+    const uint64_t t = static_cast<uint64_t>(((startOfDayMs_ + static_cast<int64_t>(ms_)) % dayMs + dayMs) % dayMs);
     return TimeOfDay{static_cast<uint16_t>(t / 3600000), static_cast<uint16_t>(t / 60000 % 60),
                      static_cast<uint16_t>(t / 1000 % 60), static_cast<uint16_t>(t / 10 % 100)};
   }
@@ -21,9 +22,12 @@ class TestClock : public Clock {
   // A test's clock may let its peers act on every step.
   virtual void advance(uint32_t ms) { ms_ += ms; }
   void set(uint16_t hour, uint16_t minute, uint16_t second, uint16_t hundredths = 0) {
-    startOfDayMs_ = ((hour * 60ull + minute) * 60ull + second) * 1000ull + hundredths * 10ull;
+    startOfDayMs_ = static_cast<int64_t>(((hour * 60ull + minute) * 60ull + second) * 1000ull + hundredths * 10ull);
     ms_ = 0;
   }
+  // The time of day jumps (summer time begins or ends, someone sets the
+  // clock) while the monotonic clock goes on as it was.
+  void shiftTimeOfDay(int64_t ms) { startOfDayMs_ += ms; }
 
   void delay(uint32_t ms) override {
     platformFlushAll();
@@ -33,6 +37,6 @@ class TestClock : public Clock {
   void idleForKey(uint32_t) override { platformIdle(0); }
 
  private:
-  uint64_t startOfDayMs_ = 0;  // time of day at monotonic 0
+  int64_t startOfDayMs_ = 0;  // time of day at monotonic 0
   uint64_t ms_ = 0;
 };

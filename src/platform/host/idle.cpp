@@ -53,6 +53,21 @@ void platformFlushAll() {
 namespace {
 // What the next time-slice release sleeps; see idle.h.
 uint32_t nextSliceMs = platformFirstSliceMs;
+bool waitingIdle = false;
+// When the door next has something to do by the clock (see idle.h).
+uint64_t dueAtMs = UINT64_MAX;
+
+// A grown slice with the sysop's screen: until just after the door's next
+// moment, or the clock's next second when it named none.
+uint32_t watchedSliceMs() {
+  if (dueAtMs == UINT64_MAX) {
+    const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
+    return 1000 - intoSecond + platformSecondMarginMs;
+  }
+  const uint64_t now = platformClock().monotonicMs();
+  const uint64_t until = dueAtMs > now ? std::min<uint64_t>(dueAtMs - now, 1000) : 0;
+  return static_cast<uint32_t>(until) + platformSecondMarginMs;
+}
 
 // Flushes, waits up to maxMs, services every source. True when the wait
 // ended early: a descriptor was ready or a signal came.
@@ -109,14 +124,16 @@ void platformReleaseTimeSlice() {
   const std::vector<IdleSource*>& list = sources();
   const bool watched = std::any_of(list.begin(), list.end(), [](const IdleSource* s) { return s->sysopOutput(); });
   uint32_t ms = nextSliceMs;
-  if (watched && ms >= platformLongestSliceMs) {
-    // Until just after the clock's next second.
-    const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
-    ms = 1000 - intoSecond + platformSecondMarginMs;
-  }
+  if (watched && ms >= platformLongestSliceMs) ms = watchedSliceMs();
+  // A release after one that nothing woke, with no other wait between:
+  // the program has nothing to do.
+  waitingIdle = nextSliceMs != platformFirstSliceMs;
   const bool woken = waitOnce(ms);
+  waitingIdle = false;
   const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
   nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
 }
 
 uint32_t platformNextSliceMs() { return nextSliceMs; }
+void platformSetIdleDue(uint64_t clockMs) { dueAtMs = clockMs; }
+bool platformWaitingIdle() { return waitingIdle; }

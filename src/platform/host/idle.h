@@ -72,9 +72,11 @@ constexpr uint32_t platformTimeSliceMs = 20;
 // up to the longest.
 // Each wake-up costs the same whatever it finds, so the longest slice sets
 // what a waiting door costs. After a release the key wait refreshes the
-// sysop's status row when the clock's second has moved. With a sysop's
-// screen a slice that has grown to the longest ends just after the clock's
-// next second instead (platformSecondMarginMs past it), so that a waiting
+// sysop's status row when another second of the caller's time has passed.
+// With a sysop's screen a slice that has grown to the longest ends just
+// after the door's next moment instead (platformSetIdleDue: the row's next
+// second; the clock's next second when the door named none), at most a
+// second on and platformSecondMarginMs past it, so that a waiting
 // door wakes once a second and the time left on the row changes with every
 // second; without one nobody sees the row, and the time limit it checks
 // is counted in minutes.
@@ -83,8 +85,16 @@ constexpr uint32_t platformLongestSliceMs = 500;
 constexpr uint32_t platformSecondMarginMs = 10;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
 void platformReleaseTimeSlice();
+// True while a release waits that follows another one, with nothing between
+// them (no input, no other kind of wait): the program has taken in all it
+// had and has nothing to do until more comes. A line may then tell it that
+// no more will.
+bool platformWaitingIdle();
 // The sleep the next release would take (tests).
 uint32_t platformNextSliceMs();
+// The door's next moment, in milliseconds of platformClock()'s monotonic
+// clock (UINT64_MAX: none).
+void platformSetIdleDue(uint64_t clockMs);
 // The sleep of the release after one of ms that nothing woke.
 constexpr uint32_t platformSliceAfter(uint32_t ms, uint32_t longest) {
   return ms == 0 ? 1 : (ms * 2 < longest ? ms * 2 : longest);

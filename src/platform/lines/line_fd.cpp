@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/host/clock.h"
+#include "platform/host/idle.h"
 
 FdLine::FdLine(int readFd, int writeFd, bool ownsFds) : readFd_(readFd), writeFd_(writeFd), ownsFds_(ownsFds) {}
 
@@ -15,6 +19,8 @@ FdLine::~FdLine() = default;
 void FdLine::takeDescriptors() {
   if (taken_ || readFd_ < 0) return;
   taken_ = true;
+  struct stat st {};
+  pipeInput_ = fstat(readFd_, &st) == 0 && S_ISFIFO(st.st_mode);
   savedReadFlags_ = fcntl(readFd_, F_GETFL);
   if (savedReadFlags_ >= 0) fcntl(readFd_, F_SETFL, savedReadFlags_ | O_NONBLOCK);
   if (writeFd_ != readFd_) {
@@ -47,12 +53,38 @@ void FdLine::release() {
   }
 }
 
+void FdLine::inputEnded() {
+  if (endedAtMs_ != 0) return;
+  endedAtMs_ = platformHostMs();
+  changed();  // the chip in front stops pacing
+}
+
+void FdLine::loseOnceTaken() {
+  const bool allTaken = endOfFile_ && !inputReady() && platformWaitingIdle();
+  if (allTaken || platformHostMs() - endedAtMs_ >= endedInputMs) lose();
+}
+
+uint64_t FdLine::dueInNs() const {
+  // The end of what an ended pipe may still hand over.
+  if (endedAtMs_ == 0 || lost()) return UINT64_MAX;
+  const uint64_t end = endedAtMs_ + endedInputMs;
+  const uint64_t now = platformHostMs();
+  return end > now ? (end - now) * 1'000'000 : 0;
+}
+
 void FdLine::readFarSide() {
   if (readFd_ < 0) return;
+  if (endOfFile_) {
+    loseOnceTaken();
+    return;
+  }
   // The idle loop's wait has just looked: a quiet descriptor is left alone,
   // and what it saw stands for a look of our own.
   const int polled = polledInputEvents();
-  if (polled == 0) return;
+  if (polled == 0) {
+    if (endedAtMs_ != 0) loseOnceTaken();
+    return;
+  }
   pollfd p{readFd_, static_cast<short>(POLLIN | POLLRDHUP), 0};
   if (polled > 0) {
     p.revents = static_cast<short>(polled);
@@ -61,6 +93,7 @@ void FdLine::readFarSide() {
   }
   // A peer that hung up may still have bytes in flight: take them first.
   const bool hungUp = (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL)) != 0;
+  if (hungUp && pipeInput_) inputEnded();
   uint8_t buffer[1024];
   while (inputSpace() > 0 && readingAllowed()) {
     const size_t want = inputSpace() < sizeof buffer ? inputSpace() : sizeof buffer;
@@ -75,11 +108,21 @@ void FdLine::readFarSide() {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (n == 0 && pipeInput_) {
+      // The pipe is empty and its writer gone.
+      inputEnded();
+      endOfFile_ = true;
+      break;
+    }
     // End of file, EIO from a pty whose master closed, ECONNRESET.
     lose();
     return;
   }
-  if (hungUp && !(p.revents & POLLIN)) lose();
+  if (endedAtMs_ != 0) {
+    loseOnceTaken();
+  } else if (hungUp && !(p.revents & POLLIN)) {
+    lose();
+  }
 }
 
 bool FdLine::writeFarSide(std::vector<uint8_t>& out) {
@@ -112,7 +155,10 @@ StdioLine::StdioLine() : FdLine(STDIN_FILENO, STDOUT_FILENO, false) {}
 bool StdioLine::answer() {
   takeDescriptors();
   termios modes{};
-  if (isatty(readFd_) && tcgetattr(readFd_, &modes) == 0) {
+  // A terminal that belongs to another job (the door runs in the
+  // background of a shell) keeps its modes: they are that job's.
+  const bool ours = isatty(readFd_) && tcgetpgrp(readFd_) == getpgrp();
+  if (ours && tcgetattr(readFd_, &modes) == 0) {
     savedModes_.assign(reinterpret_cast<const char*>(&modes), sizeof modes);
     cfmakeraw(&modes);
     modes.c_cc[VMIN] = 1;

@@ -294,16 +294,17 @@ void platformSetLineUtf8(uint8_t comPort, bool on) {
   if (Line* line = platformSerialLine(comPort)) line->setUtf8(on);
 }
 
-void platformWatchCursorReport(uint8_t comPort) {
-  if (Line* line = platformSerialLine(comPort)) line->watchCursorReport(true);
+void platformWatchCursorReports(uint8_t comPort, int count) {
+  if (Line* line = platformSerialLine(comPort)) line->watchCursorReports(true, count);
 }
 
-bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column) {
+bool platformCursorReports(uint8_t comPort, std::vector<CursorPosition>& positions) {
+  positions.clear();
   const Line* line = platformSerialLine(comPort);
-  if (!line || !line->cursorReport().reported()) return false;
-  row = line->cursorReport().row();
-  column = line->cursorReport().column();
-  return true;
+  if (!line) return false;
+  const CursorReportCatcher& reports = line->cursorReport();
+  for (int i = 0; i < reports.reportCount(); ++i) positions.push_back(reports.report(i));
+  return reports.reported();
 }
 
 void platformEndCursorReportWait(uint8_t comPort) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,7 @@ struct TerminalState {
   int cursorY = -1;
   int cursorShown = -1;
   int bellsSeen = 0;
+  bool inBackground = false;
   TerminalSource source;
 };
 
@@ -291,6 +293,19 @@ bool platformTerminalOpen(int callerFd) {
     ::close(fd);
     return false;
   }
+  // Started in the background of a shell with job control (cmd &): the
+  // terminal belongs to the job in front of it, and taking it over would
+  // stop the door (SIGTTOU) until someone brings it forward, deaf to
+  // SIGTERM meanwhile and with its caller's line never opened. Such a door
+  // runs headless, and the terminal can stop it no more: a write to it goes
+  // through, a read fails as a closed terminal's does.
+  if (const pid_t front = tcgetpgrp(fd); front > 0 && front != getpgrp()) {
+    ::close(fd);
+    std::signal(SIGTTOU, SIG_IGN);
+    std::signal(SIGTTIN, SIG_IGN);
+    t.inBackground = true;
+    return false;
+  }
   const int inFd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   FILE* out = fdopen(fd, "w");
   FILE* in = inFd >= 0 ? fdopen(inFd, "r") : nullptr;
@@ -345,6 +360,7 @@ bool platformTerminalOpen(int callerFd) {
 }
 
 bool platformTerminalActive() { return terminal().active; }
+bool platformTerminalInBackground() { return terminal().inBackground; }
 
 bool platformTerminalUses(int fd) {
   const TerminalState& t = terminal();

@@ -13,6 +13,10 @@
 // Returns true when a terminal is in use.
 bool platformTerminalOpen(int callerFd = -1);
 bool platformTerminalActive();
+// True when the open found the door in the background of its terminal (a
+// job of a shell with job control), where it runs headless and the
+// terminal's job control can no longer stop it.
+bool platformTerminalInBackground();
 // Once the caller's line is known: when it is the terminal in use (a caller
 // handed over on the door's own standard input, say), the local screen goes
 // headless so that nothing meant for the sysop reaches the caller.

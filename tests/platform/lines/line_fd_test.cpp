@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/host/idle.h"
 #include "support/memory_line.h"
 #include "line_test_io.h"
 #include "line_test_signals.h"
@@ -132,6 +133,37 @@ TEST(StdioLineTest, CallerOnStandardInputAndOutput) {
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   close(fromChild[0]);
+}
+
+// Keys on a pipe: while its writer is there they come at the line's pace;
+// once it is gone, what it left is taken without a pace, the carrier stays
+// until the door has had it all and waits idle, and then it goes.
+TEST(PipeLineTest, WriterGoneIsAHangUpOnceTheKeysItLeftAreTaken) {
+  for (bool writerStays : {true, false}) {
+    SCOPED_TRACE(writerStays ? "writer stays" : "writer gone");
+    LineSignalsGuard signals;
+    platformInstallLineSignals();
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    const std::string keys(3 * Line::inputLimit / 2, 'k');  // more than one read-ahead
+    ASSERT_EQ(write(p[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    if (!writerStays) close(p[1]);
+    FdLine line(p[0], open("/dev/null", O_WRONLY), true);
+    line.activate();
+    line.service();
+    EXPECT_EQ(line.receivePaced(), writerStays);
+    EXPECT_EQ(takeInput(line, keys.size()), keys);
+    EXPECT_TRUE(line.carrier()) << "all taken, but the door has not waited yet";
+    platformIdle(0);             // busy: the door delays, say
+    EXPECT_TRUE(line.carrier());
+    platformReleaseTimeSlice();  // a release that only yields
+    EXPECT_TRUE(line.carrier());
+    platformReleaseTimeSlice();  // the door waits with nothing to do
+    EXPECT_EQ(line.carrier(), writerStays);
+    EXPECT_EQ(line.inputFd(), writerStays ? p[0] : -1);  // an ended pipe no longer wakes the idle loop
+    line.release();
+    if (writerStays) close(p[1]);
+  }
 }
 
 TEST(LineSignalsTest, HangupAndTerminateAreALostCarrierAndPipeIsIgnored) {
