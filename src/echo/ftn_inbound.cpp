@@ -22,9 +22,16 @@ bool ftnIsMailName(std::string_view name) {
   return false;
 }
 
-FtnPlaceResult ftnPlacePacket(const std::string& inbound, std::string_view packetBytes, uint32_t nameSeed) {
+FtnPlaceResult ftnPlacePacket(const std::string& inboundGiven, std::string_view packetBytes, uint32_t nameSeed) {
   FtnPlaceResult result;
-  const std::string where = inbound.empty() ? "." : inbound;
+  const std::string where = inboundGiven.empty() ? "." : inboundGiven;
+  std::string inbound, refused;
+  if (const uint16_t err = ftnTrustedPath(where, inbound, refused)) {
+    result.error = err;
+    result.why = "cannot write a packet in " + where + ": " +
+                 (err == dosAccessDenied ? refused : ftnDosErrorText(err));
+    return result;
+  }
   std::string temporary;
   uint16_t err = dosFileExists;
   for (int tries = 0; tries < ftnPlaceAttempts && err == dosFileExists; ++tries) {

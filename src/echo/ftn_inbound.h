@@ -25,7 +25,8 @@ struct FtnPlaceResult {
   bool ok() const { return error == 0; }
 };
 
-// Places the packet in the directory (a host path). The first name tried
+// Places the packet in the directory (a host path; links on the way to it
+// are followed only by the platform's trust rule). The first name tried
 // is nameSeed as 8 hex digits, then nameSeed + 1 and so on (a clock or a
 // serial is a good seed: names then rarely meet).
 FtnPlaceResult ftnPlacePacket(const std::string& inboundDirectory, std::string_view packetBytes,

@@ -62,12 +62,18 @@ std::string bsoPacketFileName(const FtnAddress& point, BsoFlavour flavour) {
 
 std::string bsoBusyFlagName(const FtnAddress& point) { return pointBase(point) + "bsy"; }
 
-uint16_t bsoListWaiting(const std::string& pointDirectory, const FtnAddress& point, BsoWaiting& waiting,
+uint16_t bsoListWaiting(const std::string& pointDirectoryGiven, const FtnAddress& point, BsoWaiting& waiting,
                         std::string& why, std::size_t most) {
   waiting = BsoWaiting{};
-  why.clear();
+  std::string pointDirectory;
+  uint16_t err = ftnTrustedPath(pointDirectoryGiven, pointDirectory, why);
+  if (err == dosFileNotFound || err == dosPathNotFound) {
+    why.clear();
+    return dosOk;
+  }
+  if (err) return err;
   std::vector<std::string> names;
-  const uint16_t err = dosListDirectoryHost(pointDirectory, names, most);
+  err = dosListDirectoryHost(pointDirectory, names, most);
   if (err == dosFileNotFound || err == dosPathNotFound) return dosOk;
   if (err) {
     why = "cannot read the directory " + pointDirectory + " (" + ftnDosErrorText(err) + ")";
@@ -89,7 +95,9 @@ uint16_t bsoListWaiting(const std::string& pointDirectory, const FtnAddress& poi
 
 BusyFlag::Take bsoTakeBusy(BusyFlag& flag, const std::string& pointDirectory, const FtnAddress& point,
                            std::string& why) {
-  return flag.take(dosHostJoin(pointDirectory, bsoBusyFlagName(point)), why);
+  std::string directory;
+  if (ftnTrustedPath(pointDirectory, directory, why) != dosOk) return BusyFlag::Take::failed;
+  return flag.take(dosHostJoin(directory, bsoBusyFlagName(point)), why);
 }
 
 std::vector<BsoFlowLine> bsoParseFlowFile(std::string_view bytes) {
@@ -135,9 +143,10 @@ std::string bsoFlowFileWithout(std::string_view bytes, const std::vector<BsoFlow
   return out;
 }
 
-uint16_t bsoReadFlowFile(const std::string& flowFile, std::vector<BsoFlowLine>& lines, std::string& why) {
+uint16_t bsoReadFlowFile(const std::string& flowFileGiven, std::vector<BsoFlowLine>& lines, std::string& why) {
   lines.clear();
-  why.clear();
+  std::string flowFile;
+  if (const uint16_t err = ftnTrustedPath(flowFileGiven, flowFile, why)) return err;
   std::string bytes;
   bool tooLarge = false;
   if (const uint16_t err = dosReadFileHost(flowFile, bsoLargestFlowFile, bytes, &tooLarge)) {
@@ -149,9 +158,16 @@ uint16_t bsoReadFlowFile(const std::string& flowFile, std::vector<BsoFlowLine>& 
   return dosOk;
 }
 
-uint16_t bsoRemoveFlowLines(const std::string& flowFile, const std::vector<BsoFlowLine>& handled, std::string& why) {
+uint16_t bsoRemoveFlowLines(const std::string& flowFileGiven, const std::vector<BsoFlowLine>& handled,
+                            std::string& why) {
   why.clear();
   if (handled.empty()) return dosOk;
+  std::string flowFile;
+  if (const uint16_t err = ftnTrustedPath(flowFileGiven, flowFile, why)) {
+    if (err != dosFileNotFound) return err;
+    why.clear();
+    return dosOk;
+  }
   DosFile old;
   if (const uint16_t err = old.openReadHost(flowFile)) {
     if (err == dosFileNotFound) return dosOk;
@@ -212,9 +228,16 @@ uint16_t bsoResolveFlowPath(const std::string& flowFile, std::string_view path, 
   return err;
 }
 
-uint16_t bsoFinishFlowFile(const BsoFlowLine& line, const std::string& hostPath, std::string& why) {
+uint16_t bsoFinishFlowFile(const BsoFlowLine& line, const std::string& hostPathGiven, std::string& why) {
   why.clear();
-  uint16_t err = dosOk;
+  if (line.prefix != BsoPrefix::deleteAfter && line.prefix != BsoPrefix::truncateAfter) return dosOk;
+  std::string hostPath;
+  uint16_t err = ftnTrustedPath(hostPathGiven, hostPath, why);
+  if (err == dosFileNotFound) {
+    why.clear();
+    return dosOk;
+  }
+  if (err) return err;
   if (line.prefix == BsoPrefix::deleteAfter) {
     err = dosDeleteHost(hostPath);
     if (err == dosFileNotFound) err = dosOk;
@@ -232,8 +255,9 @@ uint16_t bsoFinishFlowFile(const BsoFlowLine& line, const std::string& hostPath,
   return err;
 }
 
-uint16_t bsoSetAsideBad(const std::string& hostPath, std::string& badPath, std::string& why) {
-  why.clear();
+uint16_t bsoSetAsideBad(const std::string& hostPathGiven, std::string& badPath, std::string& why) {
+  std::string hostPath;
+  if (const uint16_t err = ftnTrustedPath(hostPathGiven, hostPath, why)) return err;
   const std::size_t slash = hostPath.rfind('/');
   const std::size_t dot = hostPath.rfind('.');
   const std::string base =

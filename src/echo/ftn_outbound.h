@@ -15,6 +15,11 @@
 // people's) are not its to remove: a flow file is rewritten with only the
 // lines handled taken out, every other byte as it was.
 //
+// Every path here may lead through links (a sysop's spool moved to another
+// disk): they are followed only by the platform's trust rule (a link of
+// the door's user, of root or of the owner of its directory), and the paths
+// handed back have none left in them.
+//
 // While this program holds the point's busy flag, a tosser that finds it
 // leaves the new packet aside and adds it at its next run (Debian's tosser
 // says "node is busy" and retries then): the flag costs no mail.

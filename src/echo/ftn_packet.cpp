@@ -297,16 +297,19 @@ FtnPacketResult ftnReadPacket(std::string_view b, FtnPacket& packet, const FtnPa
 
 FtnPacketResult ftnReadPacketFile(const std::string& hostPath, FtnPacket& packet, const FtnPacketLimits& limits) {
   packet = FtnPacket{};
-  std::string bytes;
+  std::string bytes, resolved, refused;
   bool tooLarge = false;
-  if (const uint16_t err = dosReadFileHost(hostPath, limits.maxPacketBytes, bytes, &tooLarge)) {
+  uint16_t err = ftnTrustedPath(hostPath, resolved, refused);
+  if (!err) err = dosReadFileHost(resolved, limits.maxPacketBytes, bytes, &tooLarge);
+  if (err) {
     if (tooLarge) {
       return failure(FtnPacketError::tooLarge, limits.maxPacketBytes,
                      hostPath + " has more than " + std::to_string(limits.maxPacketBytes) + " bytes");
     }
     FtnPacketResult r;
     r.error = FtnPacketError::unreadable;
-    r.why = "cannot read " + hostPath + ": " + ftnDosErrorText(err);
+    r.why = err == dosAccessDenied && !refused.empty() ? "cannot read " + refused
+                                                         : "cannot read " + hostPath + ": " + ftnDosErrorText(err);
     return r;
   }
   return ftnReadPacket(bytes, packet, limits);

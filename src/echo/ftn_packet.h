@@ -137,8 +137,9 @@ FtnPacketResult ftnReadPacket(std::string_view bytes, FtnPacket& packet, const F
 // reading the rest).
 FtnPacketResult ftnReadPacketHeader(std::string_view bytes, FtnPacketHeader& header);
 
-// Reads a packet from a file (a host path, never through a link in its
-// last component, never a FIFO or device), no more than maxPacketBytes.
+// Reads a packet from a file (a host path whose links are followed only by
+// the platform's trust rule; never a FIFO or device), no more than
+// maxPacketBytes.
 FtnPacketResult ftnReadPacketFile(const std::string& hostPath, FtnPacket& packet, const FtnPacketLimits& limits = {});
 
 // Packet passwords are compared without regard to case (ASCII letters),

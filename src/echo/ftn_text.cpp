@@ -44,6 +44,13 @@ std::string ftnHex(uint32_t value, int digits) {
   return text;
 }
 
+uint16_t ftnTrustedPath(const std::string& path, std::string& resolved, std::string& why) {
+  why.clear();
+  const uint16_t err = dosTrustedHostPath(path, resolved, why);
+  if (err && why.empty()) why = path + ": " + ftnDosErrorText(err);
+  return err;
+}
+
 std::string ftnDosErrorText(uint16_t err) {
   switch (err) {
     case dosFileNotFound: return "file not found";

@@ -96,3 +96,14 @@ TEST(FtnInboundTest, TheNamesATosserTakes) {
   // The temporary name of a placing is never one.
   EXPECT_FALSE(ftnIsMailName("." + std::to_string(platformProcessId()) + "-17.tmp"));
 }
+
+// Sysops put their spool where the disk is and link it back: a link of
+// their own (or root's) on the way to the inbound is followed.
+TEST(FtnInboundTest, AnInboundReachedThroughTheSysopsLink) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "disk/in");
+  std::filesystem::create_directory_symlink(dir.path() / "disk", dir.path() / "spool");
+  const FtnPlaceResult r = ftnPlacePacket((dir.path() / "spool/in").string(), "p", 0x20);
+  ASSERT_TRUE(r.ok()) << r.why;
+  EXPECT_EQ(dir.read("disk/in/00000020.pkt"), "p");
+}

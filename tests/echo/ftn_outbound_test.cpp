@@ -203,3 +203,34 @@ TEST(FtnOutboundTest, PacketNames) {
   };
   for (const auto& [name, packet] : cases) EXPECT_EQ(bsoIsPacketName(name), packet) << name;
 }
+
+TEST(FtnOutboundTest, AnOutboundReachedThroughTheSysopsLink) {
+  ScratchDir dir;
+  dir.write("disk/out/0001006e.pnt/0000000a.hlo", "^" + (dir.path() / "spool/pkt/1.pkt").string() + "\n/files/attach.zip\n");
+  dir.write("disk/pkt/1.pkt", "p");
+  std::filesystem::create_directory_symlink(dir.path() / "disk", dir.path() / "spool");
+  const std::string pnt = bsoPointDirectory((dir.path() / "spool/out").string(), point);
+  BsoWaiting w;
+  std::string why, packet;
+  ASSERT_EQ(bsoListWaiting(pnt, point, w, why), dosOk) << why;
+  ASSERT_EQ(w.flowFiles.size(), 1u);
+  std::vector<BsoFlowLine> lines;
+  ASSERT_EQ(bsoReadFlowFile(w.flowFiles[0], lines, why), dosOk) << why;
+  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(bsoResolveFlowPath(w.flowFiles[0], lines[0].path, packet, why), dosOk) << why;
+  EXPECT_EQ(std::filesystem::path(packet), dir.path() / "disk/pkt/1.pkt");
+  EXPECT_EQ(bsoFinishFlowFile(lines[0], packet, why), dosOk) << why;
+  EXPECT_FALSE(dir.exists("disk/pkt/1.pkt"));
+  BusyFlag flag;
+  ASSERT_EQ(bsoTakeBusy(flag, pnt, point, why), BusyFlag::Take::taken) << why;
+  EXPECT_TRUE(dir.exists("disk/out/0001006e.pnt/0000000a.bsy"));
+  ASSERT_EQ(bsoRemoveFlowLines(w.flowFiles[0], only(lines, {0}), why), dosOk) << why;
+  flag.release();
+  EXPECT_EQ(dir.read("disk/out/0001006e.pnt/0000000a.hlo"), "/files/attach.zip\n");
+  // The same through the link, given as the flow file's own path.
+  dir.write("disk/out/0001006e.pnt/0000000a.hlo", "#x\n");
+  dir.write("disk/out/0001006e.pnt/x", "xx");
+  ASSERT_EQ(bsoReadFlowFile(pnt + "/0000000a.hlo", lines, why), dosOk) << why;
+  ASSERT_EQ(bsoFinishFlowFile(lines[0], pnt + "/x", why), dosOk) << why;
+  EXPECT_EQ(dir.read("disk/out/0001006e.pnt/x"), "");
+}

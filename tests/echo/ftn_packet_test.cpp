@@ -3,8 +3,12 @@
 #include "echo/ftn_echomail.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace {
 // Packets built byte by byte, as other programs write them, so that the
@@ -269,4 +273,17 @@ TEST(FtnPacketTest, OneEchomailLineInAPacketOfItsOwn) {
   EXPECT_NE(m.text.find("\x01MSGID: 21:1/100.1 00000007\r"), std::string::npos);
   EXPECT_NE(m.text.find("\x01TZUTC: -0500\r"), std::string::npos);
   EXPECT_NE(m.text.find(" * Origin: A BBS (21:1/100.1)\r"), std::string::npos);
+}
+
+TEST(FtnPacketTest, ReadsAPacketFileThroughTheSysopsLink) {
+  ScratchDir dir;
+  dir.write("disk/a.pkt", ftnWritePacket(samplePacket()));
+  std::filesystem::create_directory_symlink(dir.path() / "disk", dir.path() / "spool");
+  FtnPacket p;
+  const FtnPacketResult r = ftnReadPacketFile((dir.path() / "spool/a.pkt").string(), p);
+  ASSERT_TRUE(r.ok()) << r.why;
+  EXPECT_EQ(p.messages.size(), 2u);
+  EXPECT_EQ(ftnReadPacketFile((dir.path() / "none.pkt").string(), p).error, FtnPacketError::unreadable);
+  ::mkfifo((dir.path() / "fifo.pkt").c_str(), 0600);
+  EXPECT_EQ(ftnReadPacketFile((dir.path() / "fifo.pkt").string(), p).error, FtnPacketError::unreadable);
 }
