@@ -27,9 +27,11 @@
 #include "platform/files/dos_file.h"
 #include "wall/door_check.h"
 #include "wall/door_directory.h"
+#include "wall/echo_wall.h"
 #include "wall/export_wall.h"
 #include "wall/run_wall.h"
 #include "wall/wall_file.h"
+#include "wall/wall_origins.h"
 
 namespace {
 constexpr const char* version = "Scrawlmark 1.0";
@@ -43,6 +45,7 @@ void printUsage(std::FILE* out) {
                "       scrawlmark --wall-list             print the wall's lines with their numbers\n"
                "       scrawlmark --wall-remove N         take line N (1 is the top) off the wall\n"
                "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, ansi-utf8, text, json)\n"
+               "       scrawlmark --echo-toss             send the shared wall's lines, take in those waiting\n"
                "       scrawlmark --check [/Nn /Ppath /Mxx]  look the door directory over for this node\n"
                "       scrawlmark --help | --version\n"
                "\n"
@@ -115,8 +118,7 @@ int wallRemoveOption(int argc, char** argv) {
                             },
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
-                              writeWallExports(settings.exports, newWall,
-                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
+                              writeWallExportsFor(settings.exports, settings.bbsName.str(), newWall);
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;
@@ -131,6 +133,17 @@ int checkOption(int argc, char** argv) {
   std::string out;
   const int code = doorCheckPrint(doorCheck(ctlFileName), out);
   std::fwrite(out.data(), 1, out.size(), stdout);
+  return code;
+}
+
+int echoTossOption(int argc) {
+  if (argc != 2) return usageError("--echo-toss takes nothing more");
+  SysopSettings s;
+  EchoKeys keys;
+  readSysopSettings(ctlFileName, s.bbsName, s.exports, &keys);
+  std::string out;
+  const int code = echoToss(keys, s.bbsName.str(), s.exports, out);
+  std::fwrite(out.data(), 1, out.size(), code == 0 ? stdout : stderr);
   return code;
 }
 
@@ -152,6 +165,7 @@ int handleOwnOptions(int argc, char** argv) {
   if (option == "--wall-list") return wallListOption(argc);
   if (option == "--wall-remove") return wallRemoveOption(argc, argv);
   if (option == "--check") return checkOption(argc, argv);
+  if (option == "--echo-toss") return echoTossOption(argc);
   return usageError("unknown option or format: " + option);
 }
 // --dir DIR (or --dir=DIR) names the door directory, for the door and

@@ -19,6 +19,16 @@ constexpr char bell = 7;
 // The control file the last read opened: one of the door's own files.
 std::string openedControlFile;
 
+std::size_t skipSpaces(std::string_view line, std::size_t i) {
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i;
+}
+
+std::size_t skipWord(std::string_view line, std::size_t i) {
+  while (i < line.size() && line[i] != ' ') ++i;
+  return i;
+}
+
 // The parts of one keyword line that a key may use.
 struct KeyLine {
   std::string value;   // word 2, upper case
@@ -85,6 +95,46 @@ const char* charsetExpected(const KeyLine& k) {
 // than a word (up to the line's 255 characters).
 void addExport(ControlFields& f, const KeyLine& k);
 void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k);
+
+// The rest of the line after the key, as written, up to the line's 255
+// characters (a path may be longer than a word).
+std::string fullRest(std::string_view line) {
+  const std::size_t start = skipSpaces(line, skipWord(line, skipSpaces(line, 0)));
+  std::size_t end = line.size();
+  while (end > start && line[end - 1] == ' ') --end;
+  return std::string(line.substr(start, end - start));
+}
+
+struct EchoKeyRule {
+  std::string_view key;
+  std::string EchoKeys::*field;
+  bool wholeText;  // the rest of the line as written; else word 2, upper case
+};
+
+constexpr EchoKeyRule echoKeyRules[] = {
+    {"ECHOAREA", &EchoKeys::area, false},         {"ECHOADDRESS", &EchoKeys::address, false},
+    {"ECHOUPLINK", &EchoKeys::uplink, false},     {"ECHOPASSWORD", &EchoKeys::password, true},
+    {"ECHOINBOUND", &EchoKeys::inbound, true},    {"ECHOOUTBOUND", &EchoKeys::outbound, true},
+    {"ECHOORIGIN", &EchoKeys::origin, true},      {"ECHOLIMIT", &EchoKeys::limit, false},
+};
+
+bool isEchoKey(std::string_view key) {
+  for (const EchoKeyRule& rule : echoKeyRules) {
+    if (rule.key == key) return true;
+  }
+  return false;
+}
+
+// Sets the echo key of the line; false when it is none of them.
+bool applyEchoKey(EchoKeys& echo, std::string_view key, const KeyLine& k) {
+  for (const EchoKeyRule& rule : echoKeyRules) {
+    if (rule.key == key) {
+      echo.*rule.field = rule.wholeText ? fullRest(k.line) : k.value;
+      return true;
+    }
+  }
+  return false;
+}
 
 // A key, how it sets its field, and, for a key that takes only some
 // words, what it takes when the line's value is not one of them (a value
@@ -155,19 +205,11 @@ void setControlDefaults(ControlFields& f) {
   f.inactivityMinutes = 0;
   f.exports.clear();
   f.keepLetters = 0;
+  f.echo = EchoKeys{};
   platformSetErrorLog({});
 }
 
 
-std::size_t skipSpaces(std::string_view line, std::size_t i) {
-  while (i < line.size() && line[i] == ' ') ++i;
-  return i;
-}
-
-std::size_t skipWord(std::string_view line, std::size_t i) {
-  while (i < line.size() && line[i] != ' ') ++i;
-  return i;
-}
 void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k) {
   const std::string_view line = k.line;
   const std::size_t start = skipSpaces(line, skipWord(line, skipSpaces(line, skipWord(line, skipSpaces(line, 0)))));
@@ -183,6 +225,7 @@ void addExport(ControlFields& f, const KeyLine& k) { addExportTo(f.exports, k); 
 std::vector<std::string_view> controlFileKeys() {
   std::vector<std::string_view> keys;
   for (const KeyRule& rule : keyRules) keys.push_back(rule.key);
+  for (const EchoKeyRule& rule : echoKeyRules) keys.push_back(rule.key);
   return keys;
 }
 
@@ -190,6 +233,7 @@ std::optional<ControlLineProblem> judgeControlLine(std::string_view line) {
   if (countWords(line) == 0) return std::nullopt;
   const std::string key = getWord(line, 1);
   const KeyRule* rule = keyRule(key);
+  if (!rule && isEchoKey(key)) return std::nullopt;
   if (!rule) return ControlLineProblem{.unknownKey = true, .key = key, .value = {}, .expected = {}};
   const KeyLine k = keyLineOf(line);
   const char* expected = rule->expected ? rule->expected(k) : nullptr;
@@ -248,7 +292,9 @@ bool readControlLines(std::string_view ctlFileName, ControlFields& f, ControlFil
       if (read.stopAtBadValue && !problem->unknownKey) return true;
       continue;
     }
-    keyRule(getWord(line, 1))->apply(f, keyLineOf(line));
+    const std::string key = getWord(line, 1);
+    const KeyLine k = keyLineOf(line);
+    if (!applyEchoKey(f.echo, key, k)) keyRule(key)->apply(f, k);
   }
 
   // /L wins over the control file's BBS type.
@@ -274,10 +320,12 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   }
 }
 
-bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports) {
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
+                       EchoKeys* echo) {
   bbsName = "The Lamplight Den BBS";
   exports.clear();
   platformSetErrorLog({});
+  if (echo) *echo = EchoKeys{};
   DosFile file;
   std::string openedName(ctlFileName);
   if (file.openRead(openedName) != dosOk) {
@@ -294,6 +342,7 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
     if (key == "BBSNAME") bbsName = k.text;
     if (key == "EXPORT") addExportTo(exports, k);
     if (key == "ERRORLOG") platformSetErrorLog(k.text);
+    if (echo) applyEchoKey(*echo, key, k);
   }
   file.close();
   return true;

@@ -18,6 +18,21 @@ struct ExportLine {
   std::string path;
 };
 
+// The wall shared with other BBSes as echomail: the keys as the sysop wrote
+// them (the area tag upper case, paths and texts keeping their case). The
+// wall checks and uses them; without an area none of it is used.
+struct EchoKeys {
+  std::string area{};      // ECHOAREA tag
+  std::string address{};   // ECHOADDRESS zone:net/node.point, the door's own
+  std::string uplink{};    // ECHOUPLINK zone:net/node; empty: the point's node
+  std::string password{};  // ECHOPASSWORD, the packets' password
+  std::string inbound{};   // ECHOINBOUND: where the tosser takes packets from
+  std::string outbound{};  // ECHOOUTBOUND: the outbound of the door's zone
+  std::string origin{};    // ECHOORIGIN; empty: the BBS's name
+  std::string limit{};     // ECHOLIMIT, lines a day from one system; empty: 20
+  bool on() const { return !area.empty(); }
+};
+
 struct ControlFields {
   uint8_t& bbsType;
   Text<30>& sysopFirstName;
@@ -48,6 +63,7 @@ struct ControlFields {
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
   std::vector<ExportLine>& exports;  // live copies of the wall, in file order
   uint8_t& keepLetters;          // 1: accented Latin letters stay in typed lines
+  EchoKeys& echo;
 };
 
 constexpr uint8_t callerCharsetCp437 = 0;
@@ -105,7 +121,9 @@ bool readControlLines(std::string_view ctlFileName, ControlFields& fields, Contr
 // and the exports; the error log is set up for their reports), without the
 // command line and without stopping at a bad value of another key; false,
 // with the defaults, when neither the control file nor its fallback exists.
-bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
+// The echo keys too, when echo is given.
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
+                       EchoKeys* echo = nullptr);
 // The name of the control file that the last of the two reads above opened
 // (empty before any): one of the door's own files.
 std::string_view controlFileOpened();

@@ -72,7 +72,8 @@ ControlFields doorControlFields() {
       .callerCharset = door.callerCharset,
       .inactivityMinutes = door.inactivityMinutes,
       .exports = door.exports,
-      .keepLetters = door.keepLetters};
+      .keepLetters = door.keepLetters,
+      .echo = door.echo};
 }
 
 DropFields doorDropFields() {

@@ -139,6 +139,17 @@ TEST_F(ControlFileTest, TextKeysTakeTheRestOfTheLineAsWritten) {
        std::string(80, 'p')},
       {"PAUSECODE <Press a key>", [](const ControlStore& s) { return s.pauseCode.str(); }, "<Press a key>"},
       {"BBSNAME", [](const ControlStore& s) { return s.bbsName.str(); }, ""},
+      // The echo keys: the tag and the addresses are words, the password,
+      // the paths and the origin keep their case and their length.
+      {"echoarea wall_Echo", [](const ControlStore& s) { return s.echo.area; }, "WALL_ECHO"},
+      {"ECHOADDRESS 21:1/100.1 extra", [](const ControlStore& s) { return s.echo.address; }, "21:1/100.1"},
+      {"ECHOPASSWORD  SeCret ", [](const ControlStore& s) { return s.echo.password; }, "SeCret"},
+      {"ECHOINBOUND /var/spool/Ftn/" + std::string(120, 'i'), [](const ControlStore& s) { return s.echo.inbound; },
+       "/var/spool/Ftn/" + std::string(120, 'i')},
+      {"ECHOORIGIN The Den, Harbour Town", [](const ControlStore& s) { return s.echo.origin; },
+       "The Den, Harbour Town"},
+      {"ECHOLIMIT 5", [](const ControlStore& s) { return s.echo.limit; }, "5"},
+      {"BBSNAME x", [](const ControlStore& s) { return s.echo.area + s.echo.limit + s.echo.uplink; }, ""},
   };
   for (const TextCase& c : cases) {
     store = ControlStore{};
