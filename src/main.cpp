@@ -11,9 +11,9 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/environment.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/wiring.h"
 #include "platform/host/arguments.h"
 #include "platform/text/bounded_text.h"
 #include "platform/host/clock.h"
@@ -148,9 +148,8 @@ int echoTossOption(int argc) {
 }
 
 // Options of our own start with "--" and never reach the door's command
-// line. Returns the exit code when one of them was handled, -1 otherwise.
+// line. Returns the command's exit code.
 int handleOwnOptions(int argc, char** argv) {
-  if (argc < 2 || std::strncmp(argv[1], "--", 2) != 0) return -1;
   const std::string option = argv[1];
   if (option == "--help") {
     printUsage(stdout);
@@ -197,20 +196,28 @@ int takeDirOption(std::vector<char*>& args) {
   ControlFileRead read;
   readControlLines(ctlFileName, fields, read);
   configError(error);
-  platformHalt(exitConfigurationError);
 }
+
+bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
   platformGuardStandardDescriptors();
+  // --dir first: every other argument is read as if it were not there.
   std::vector<char*> args(argv, argv + argc);
-  if (const int code = takeDirOption(args); code >= 0) platformHalt(code);
+  const int dirCode = takeDirOption(args);
   args.push_back(nullptr);
   argc = static_cast<int>(args.size()) - 1;
   argv = args.data();
-  if (const int code = handleOwnOptions(argc, argv); code >= 0) platformHalt(code);
+  const bool command = isOwnOption(argc, argv);
+  doorWire(command ? DoorProgram::sysopCommand : DoorProgram::visit);
+  if (dirCode >= 0) platformEnd(EndReason::commandFailed, dirCode);
+  if (command) {
+    // A command that failed has said why, with the usage where it helps.
+    const int code = handleOwnOptions(argc, argv);
+    platformEnd(code == 0 ? EndReason::done : EndReason::commandFailed, code);
+  }
   platformSetArguments(argc, argv);
-  platformSetReportNodeSource(doorReportNode);
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
@@ -229,5 +236,5 @@ int main(int argc, char** argv) {
   startDoor(ctlFileName);
   reportWallWriteProblems();
   runWall();
-  platformHalt(0);
+  platformEnd(EndReason::done, 0);
 }

@@ -307,8 +307,8 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   read.stopAtBadValue = true;
   if (!readControlLines(ctlFileName, f, read)) {
     configError("Configuration file, " + read.ctlName + ", is missing!",
-                "looked in " + read.lookedIn + " for " + read.ctlName + " and " + std::string(fallbackCtlName));
-    platformHalt(exitNoControlFile);
+                "looked in " + read.lookedIn + " for " + read.ctlName + " and " + std::string(fallbackCtlName),
+                exitNoControlFile);
   }
   for (const ControlFileRead::Found& found : read.problems) {
     const std::string text = describeControlProblem(found.problem, read.hostPath, found.lineNumber);
@@ -389,16 +389,14 @@ int countWords(std::string_view line) {
   return words;
 }
 
-void configError(std::string_view message, std::string_view detail) {
+void configError(std::string_view message, std::string_view detail, int exitCode) {
   const std::string bells(2, bell);
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
-  platformSysopReport("ERROR: " + std::string(message) + (detail.empty() ? "" : ": " + std::string(detail)));
   platformDelay(errorPauseMs);
+  platformEnd(EndReason::configError, exitCode,
+              detail.empty() ? std::string(message) : std::string(message) + ": " + std::string(detail));
 }
 
-void invalidParameter(std::string_view detail) {
-  configError("Invalid parameter", detail);
-  platformHalt(exitConfigurationError);
-}
+void invalidParameter(std::string_view detail) { configError("Invalid parameter", detail); }

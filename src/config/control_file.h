@@ -133,10 +133,11 @@ std::vector<std::string_view> controlFileKeys();
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);
 int countWords(std::string_view line);
-// The local screen shows "ERROR: " and message, between bells, for two
-// seconds; standard error and the error log get message and detail (where
-// the mistake is).
-void configError(std::string_view message, std::string_view detail = {});
-// configError with "Invalid parameter", and the end with
-// exitConfigurationError.
+// Shows the error on the local screen (two bells, "ERROR: " and the
+// message, two bells), holds it there two seconds and ends the program with
+// the code; standard error and the error log get the message and the detail
+// (where the mistake is).
+[[noreturn]] void configError(std::string_view message, std::string_view detail = {},
+                              int exitCode = exitConfigurationError);
+// configError with "Invalid parameter".
 [[noreturn]] void invalidParameter(std::string_view detail);

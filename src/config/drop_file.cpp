@@ -82,10 +82,7 @@ std::string upperString(std::string_view text) {
   return s;
 }
 
-void dropFileError(std::string_view message, std::string_view detail) {
-  configError(message, detail);
-  platformHalt(exitConfigurationError);
-}
+void dropFileError(std::string_view message, std::string_view detail) { configError(message, detail); }
 
 int32_t textToNumber(std::string_view text) {
   std::size_t i = 0;

@@ -6,7 +6,6 @@
 #include "config/drop_file.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "platform/setup/line_config.h"
 #include "platform/host/program_end.h"
@@ -74,18 +73,7 @@ void doorSendRemote(std::string_view text) {
   for (char c : text) comSendChar(static_cast<uint8_t>(c));
 }
 
-namespace {
-[[noreturn]] void endSession(const std::string& why) {
-  ScreenModel& screen = platformScreen();
-  screen.lineEnd();
-  screen.write(why);
-  screen.lineEnd();
-  doorReportEnd(why);
-  platformHalt(0);
-}
-}  // namespace
-
-void doorCarrierLost() { endSession("Carrier Dropped, returning to BBS."); }
+void doorCarrierLost() { platformEnd(EndReason::carrierLost, 0); }
 
 void doorNoLocalKeyboard() {
   // A drop file that names no port (DOOR.SYS's COM0:) asks for a session
@@ -93,7 +81,13 @@ void doorNoLocalKeyboard() {
   // learn that it was the drop file's doing, not a caller's hang-up.
   const std::string dropFile = dropFileName(door.bbsType, door.nodeNumber, "");
   if (dropFile.empty()) doorCarrierLost();
-  endSession("The drop file " + dropFile + " asked for a local session, and there is no local keyboard; returning to BBS.");
+  const std::string why =
+      "The drop file " + dropFile + " asked for a local session, and there is no local keyboard; returning to BBS.";
+  ScreenModel& screen = platformScreen();
+  screen.lineEnd();
+  screen.write(why);
+  screen.lineEnd();
+  platformEnd(EndReason::localNoKeyboard, 0, why);
 }
 
 void doorWriteChar(uint8_t ch) {
