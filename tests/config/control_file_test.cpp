@@ -214,7 +214,7 @@ TEST_F(ControlFileTest, MissingControlFileEndsWithCode104) {
         store.read();
       },
       ::testing::ExitedWithCode(104),
-      scratchPattern("ERROR: Configuration file, Scrawlmk.ctl, is missing!: looked in @DIR@ for Scrawlmk.ctl and "
+      scratchPattern("Configuration file, Scrawlmk.ctl, is missing!: looked in @DIR@ for Scrawlmk.ctl and "
                      "lintel.ctl\n") +
           screenPattern({"ERROR: Configuration file, Scrawlmk.ctl, is missing!"}, 4, 2000));
 }
@@ -270,7 +270,7 @@ TEST_F(ControlFileTest, BadValueEndsAtThatLineNamingKeyValueLineAndFile) {
             store.read();
           },
           ::testing::ExitedWithCode(exitConfigurationError),
-          "ERROR: Invalid parameter: " + scratchPattern(c.named) + ".*\n" +
+          "Invalid parameter: " + scratchPattern(c.named) + ".*\n" +
               screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
           << c.line;
     }
@@ -289,7 +289,7 @@ TEST_F(ControlFileTest, UnknownKeyIsReportedWithItsLineAndIgnored) {
       },
       ::testing::ExitedWithCode(exitConfigurationError),
       "^" + scratchPattern("scrawlmark: MAXTIEM in line 2 of @DIR@/Scrawlmk.ctl is not a key the door knows; the line "
-                           "is ignored\nscrawlmark: ERROR: Invalid parameter: BBSTYPE BOGUS in line 4 of @DIR@/Scrawlmk.ctl ") +
+                           "is ignored\nscrawlmark: Invalid parameter: BBSTYPE BOGUS in line 4 of @DIR@/Scrawlmk.ctl ") +
           ".*\n.* maxTime=7\n$");
   writeDosLines("Scrawlmk.ctl", {"MAXTIEM 5", "MAXTIME 7"});
   testing::internal::CaptureStderr();

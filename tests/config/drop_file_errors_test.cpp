@@ -50,7 +50,7 @@ TEST_F(DropFileErrorTest, MissingFileShowsTheReadersMessageBeepsWaitsAndEndsWith
           s.read(c.bbsType);
         },
         ::testing::ExitedWithCode(exitConfigurationError),
-        "ERROR: " + scratchPattern(c.message + ": no directory @DIR@/NOWHERE (for @DIR@/NOWHERE/" + c.file + ")") +
+        scratchPattern(c.message + ": no directory @DIR@/NOWHERE (for @DIR@/NOWHERE/" + c.file + ")") +
             "\n" + screenPattern(lines, 4, 2000))
         << int{c.bbsType};
   }
@@ -65,7 +65,7 @@ TEST_F(DropFileErrorTest, FileThatCannotBeOpenedCountsAsMissing) {
         s.read(11);
       },
       ::testing::ExitedWithCode(exitConfigurationError),
-      "ERROR: Cannot load DOOR.SYS: " + scratchPattern("@DIR@/DOOR.SYS is not a regular file") + ".*\n" +
+      "Cannot load DOOR.SYS: " + scratchPattern("@DIR@/DOOR.SYS is not a regular file") + ".*\n" +
           screenPattern({"Opening \"DOOR.SYS\".", "ERROR: Cannot load DOOR.SYS"}, 4, 2000));
 }
 
