@@ -296,7 +296,7 @@ def another_user():
     p = subprocess.run(AS_NOBODY + [BIN], cwd=d, env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, timeout=20)
     err = p.stderr.decode("utf-8", "replace")
-    check(p.returncode == 0 and err == "scrawlmark: node 1: ERROR: Cannot load DOOR.SYS\n",
+    check(p.returncode == 78 and re.fullmatch(r"scrawlmark: node 1: ERROR: Cannot load DOOR.SYS: .*\n", err),
           f"another user, a root-owned pipe: exit {p.returncode}, stderr {err!r}")
 
     # The wall is root's and the door's user may not write it: the caller's
@@ -307,7 +307,9 @@ def another_user():
     c.read_until(WALL_PROMPT)
     c.send(b"y")
     rc, err = c.wait()
-    check(rc == 5 and re.fullmatch(r"scrawlmark: node 1: Runtime error 5: File access denied \(.*\) "
+    # The visit's start says so first.
+    check(rc == 5 and re.fullmatch(r"(scrawlmark: node 1: a save would fail: .*\n)+"
+                                   r"scrawlmark: node 1: Runtime error 5: File access denied \(.*\) "
                                    r"\(caller JOHN SMITH\)\n", err) is not None,
           f"another user, a wall it cannot write: exit {rc}, stderr {err!r}")
     c.sock.close()
@@ -331,7 +333,7 @@ def another_user():
                 break
             got += chunk
         os.close(master)
-        check(p.returncode == 0 and got == b"scrawlmark: node 1: ERROR: Cannot load DOOR.SYS\r\n",
+        check(p.returncode == 78 and re.fullmatch(rb"scrawlmark: node 1: ERROR: Cannot load DOOR.SYS: .*\r\n", got),
               f"another user, a root terminal of mode {mode:o}: exit {p.returncode}, got {got!r}")
         shutil.rmtree(d)
 
