@@ -209,12 +209,11 @@ def cycle(a, b):
     b.toss()
 
 
-def visit(system, first, last, saves=(), as_user=None):
+def visit(system, first, last, saves=(), as_user=None, prefix=()):
     """A caller's whole visit: sees the wall, saves the lines, leaves.
     Returns the door's output and stderr."""
     with open(os.path.join(system.door, "DOOR.SYS"), "wb") as f:
         f.write(door_sys(first + " " + last))
-    prefix = ()
     if as_user is not None:
         prefix = ("setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups")
     d = Door(BIN, system.door, prefix=prefix)
@@ -430,6 +429,14 @@ def run(base, a, b):
         fail("the limit was not reported once: %s" % b.reports())
     ok("killed %d times while sending %d lines (%d packets, all whole): each line once at B, "
        "the wall stopped at ECHOLIMIT %d" % (kills, len(flood), len(names), B_LIMIT))
+    # With nothing waiting, a visit pays one look at the point's directory:
+    # no busy flag taken, no flow file opened.
+    trace = os.path.join(base, "visit.trace")
+    visit(b, "ANN", "OTHER", prefix=("strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,getdents64"))
+    looks = [l for l in open(trace, errors="replace") if b.net_node + ".pnt" in l]
+    if len(looks) != 1 or "O_DIRECTORY" not in looks[0]:
+        fail("a visit with nothing waiting opened this in the point's directory: %s" % looks)
+    ok("a visit with nothing waiting: one open of the point's directory")
     ok("all in %.1f s" % (time.monotonic() - started))
 
 
