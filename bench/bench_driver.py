@@ -61,6 +61,11 @@ range of those runs beside it: on a shared machine one run can be off by half.
   way (a blocking write).
 - Output path throughput (Google Benchmark, output_path_bench), five
   repetitions.
+- A save on a wall file that holds 100 MB of old lines before its 13: from
+  the S key to the wall screen's question again, over stdio, the median of
+  seven. Floor: the same save on a wall of 13 lines, taking turns with it.
+  Target: at most 50 ms more than the floor (a save reads only what it
+  keeps).
 
 --short measures each figure briefly and judges nothing (for CI). Without
 it the exit status is 1 when a target is not met."""
@@ -224,6 +229,25 @@ class Waiter:
             if time.monotonic() > end:
                 raise RuntimeError("%s never reached its question on %s: %r" %
                                    (self.proc.args[0], self.kind, self.seen[-100:]))
+            chunk = self.read()
+            if not chunk:
+                raise RuntimeError("%s left the line on %s" % (self.proc.args[0], self.kind))
+            self.seen += chunk
+
+    def send(self, data):
+        """The caller's keys (stdio and socket lines)."""
+        if self.kind == "stdio":
+            os.write(self.keep[0], data)
+        else:
+            self.keep[0].sendall(data)
+
+    def until(self, marker, timeout=20):
+        """Reads on until marker comes after what was seen before."""
+        start = len(self.seen)
+        end = time.monotonic() + timeout
+        while self.seen.find(marker, start) < 0:
+            if time.monotonic() > end:
+                raise RuntimeError("%s never sent %r on %s" % (self.proc.args[0], marker, self.kind))
             chunk = self.read()
             if not chunk:
                 raise RuntimeError("%s left the line on %s" % (self.proc.args[0], self.kind))
@@ -722,6 +746,73 @@ def bench_output(table, a, b, work):
                   v >= target if judged else None, spread(seen[bench], mbs))
 
 
+SAVE_PROMPT = b"\x1b[13;27f"  # the cursor at (S)ave (A)bort (R)eWrite
+
+
+def save_seconds(b, door_dir, text):
+    """One visit over stdio that saves text: the time from the S key to the
+    wall screen's question again (the save's pause of 444 ms, the save and
+    the wall screen)."""
+    w = Waiter([b["door"]], door_dir, "stdio")
+    try:
+        w.wait_ready()
+        w.send(b"y")
+        w.until(b"\x1b[10;1f")  # the cursor at the line to type
+        w.send(text + b"\r")
+        w.until(SAVE_PROMPT)
+        since = time.monotonic()
+        w.send(b"s")
+        w.until(WALL_PROMPT)
+        took = time.monotonic() - since
+    finally:
+        w.stop()
+    with open(os.path.join(door_dir, "scrawlmk.dat"), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    if len(lines) != 14 or not lines[12].endswith(text):
+        raise RuntimeError("the save did not leave a 13-line wall with the line at its bottom")
+    return took
+
+
+def bench_save(table, a, b, work):
+    """Saves on a wall of 13 lines and on one that holds a lot more before
+    them (lines a sysop left), taking turns; the wall file is put back
+    before each save (the big one as a link to one copy, which the save's
+    rename leaves as it is, so that it is written once)."""
+    with open(os.path.join(a.source, "demo", "scrawlmk.dat"), "rb") as f:
+        thirteen = f.read()
+    big_wall = os.path.join(work, "big-wall.dat")
+    old_line = b"`8an old line that the sysop left on the wall\r\n"
+    with open(big_wall, "wb") as f:
+        piece = old_line * (a.save_extra_bytes // len(old_line) // 16 + 1)
+        for _ in range(16):
+            f.write(piece)
+        f.write(thirteen)
+        f.flush()
+        # Written out now, so that no save has to flush it with its own.
+        os.fsync(f.fileno())
+    extra = os.path.getsize(big_wall) - len(thirteen)
+    times = {"small": [], "big": []}
+    dirs = {}
+    for who in times:
+        dirs[who] = os.path.join(work, "save-" + who)
+        make_door_dir(dirs[who], a.source)
+    for n in range(a.save_runs):
+        for who, d in dirs.items():
+            wall = os.path.join(d, "scrawlmk.dat")
+            os.remove(wall)
+            if who == "big":
+                os.link(big_wall, wall)
+            else:
+                with open(wall, "wb") as f:
+                    f.write(thirteen)
+            times[who].append(save_seconds(b, d, b"bench save %d" % n))
+    small, big = median(times["small"]), median(times["big"])
+    ms = lambda v: "%.0f ms" % (v * 1000)
+    table.add("Save on a wall with %.0f MB of extra lines, S to the wall again" % (extra / 1e6),
+              "%s (+%s)" % (ms(big), ms(big - small)), "%s (13-line wall)" % ms(small), ratio(big, small),
+              "<= floor + 50 ms", big - small <= 0.050, spread(times["big"], ms))
+
+
 def machine():
     model = ""
     with open("/proc/cpuinfo") as f:
@@ -738,8 +829,8 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--short", action="store_true", help="brief measurements, nothing judged")
     p.add_argument("--only", action="append", default=[],
-                   help="measure only this (idle, nodes, echo, screen, stream, instructions, output); may be "
-                        "repeated")
+                   help="measure only this (idle, nodes, echo, screen, stream, instructions, output, save); may "
+                        "be repeated")
     a = p.parse_args()
     # Every judged figure is the median of this many runs (windows, rounds,
     # starts); --short takes one of each.
@@ -755,6 +846,8 @@ def main():
     a.stream_bytes = (256 if a.short else 2048) * 1024
     a.stream_runs = 1 if a.short else 5
     a.callgrind_bytes = 128 * 1024
+    a.save_runs = 1 if a.short else 7
+    a.save_extra_bytes = (10 if a.short else 100) * 1000 * 1000
     bench = os.path.join(a.build, "bench")
     b = {"door": os.path.join(a.build, "scrawlmark")}
     for name in ("line_caller", "echo_floor", "screen_floor", "wake_floor", "output_path_bench"):
@@ -783,6 +876,9 @@ def main():
         if wanted("output"):
             print("... output", flush=True)
             bench_output(table, a, b, work)
+        if wanted("save"):
+            print("... save", flush=True)
+            bench_save(table, a, b, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print()

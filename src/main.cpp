@@ -11,9 +11,9 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/environment.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/wiring.h"
 #include "platform/host/arguments.h"
 #include "platform/text/bounded_text.h"
 #include "platform/host/clock.h"
@@ -132,9 +132,8 @@ int echoTossOption(int argc) {
 }
 
 // Options of our own start with "--" and never reach the door's command
-// line. Returns the exit code when one of them was handled, -1 otherwise.
+// line. Returns the command's exit code.
 int handleOwnOptions(int argc, char** argv) {
-  if (argc < 2 || std::strncmp(argv[1], "--", 2) != 0) return -1;
   const std::string option = argv[1];
   if (option == "--help") {
     printUsage(stdout);
@@ -151,13 +150,20 @@ int handleOwnOptions(int argc, char** argv) {
   if (option == "--echo-toss") return echoTossOption(argc);
   return usageError("unknown option or format: " + option);
 }
+
+bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
   platformGuardStandardDescriptors();
-  if (const int code = handleOwnOptions(argc, argv); code >= 0) platformHalt(code);
+  const bool command = isOwnOption(argc, argv);
+  doorWire(command ? DoorProgram::sysopCommand : DoorProgram::visit);
+  if (command) {
+    // A command that failed has said why, with the usage where it helps.
+    const int code = handleOwnOptions(argc, argv);
+    platformEnd(code == 0 ? EndReason::done : EndReason::commandFailed, code);
+  }
   platformSetArguments(argc, argv);
-  platformSetReportNodeSource(doorReportNode);
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
@@ -172,7 +178,6 @@ int main(int argc, char** argv) {
     ControlFields fields = doorControlFields();
     parseCommandLine(fields);
     configError(lineError);
-    platformHalt(0);
   }
   // The door's own initialisations: the serial driver and port layer, then
   // the local video unit, which looks for a multitasker.
@@ -182,5 +187,5 @@ int main(int argc, char** argv) {
   door.programName = "Scrawlmark 1.0";
   startDoor(ctlFileName);
   runWall();
-  platformHalt(0);
+  platformEnd(EndReason::done, 0);
 }

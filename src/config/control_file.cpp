@@ -224,8 +224,7 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   if (file.openRead(ctlName) != dosOk) {
     openedName = fallbackCtlName;
     if (file.openRead(fallbackCtlName) != dosOk) {
-      configError("Configuration file, " + ctlName + ", is missing!");
-      platformHalt(exitNoControlFile);
+      configError("Configuration file, " + ctlName + ", is missing!", exitNoControlFile);
     }
   }
   openedControlFile = openedName;
@@ -309,16 +308,13 @@ int countWords(std::string_view line) {
   return words;
 }
 
-void configError(std::string_view message) {
+void configError(std::string_view message, int exitCode) {
   const std::string bells(2, bell);
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
-  platformSysopReport("ERROR: " + std::string(message));
   platformDelay(errorPauseMs);
+  platformEnd(EndReason::configError, exitCode, message);
 }
 
-void invalidParameter() {
-  configError("Invalid parameter");
-  platformHalt(0);
-}
+void invalidParameter() { configError("Invalid parameter"); }

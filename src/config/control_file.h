@@ -92,5 +92,10 @@ std::vector<std::string_view> controlFileKeys();
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);
 int countWords(std::string_view line);
-void configError(std::string_view message);
+// The exit code of an end on a setting that cannot be used.
+constexpr int exitConfigError = 0;
+// Shows the error on the local screen (two bells, "ERROR: " and the message,
+// two bells), holds it there two seconds and ends the program with the
+// code (the report for the sysop names the message too).
+[[noreturn]] void configError(std::string_view message, int exitCode = exitConfigError);
 [[noreturn]] void invalidParameter();

@@ -185,6 +185,8 @@ bool Importer::save(const std::vector<Taken>& taken) {
     change.logEntry.insert(change.logEntry.end(), entry.begin(), entry.end());
     if (t.shown) added.push_back(remoteWallLine(t.line));
   }
+  // Only the newest 13 can stay: the rest of the file need not be read.
+  change.newestLines = wallLines;
   change.change = [&](std::vector<std::string>& lines) {
     lines.insert(lines.end(), added.begin(), added.end());
     lines = trimmedWall(std::move(lines));

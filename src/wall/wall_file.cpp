@@ -20,17 +20,23 @@ uint16_t trustedPath(const char* name, std::string& hostPath, std::string& repor
   return err;
 }
 
-// The wall as it stands: all its lines, by the text-file rules, and the
+// The wall as it stands: its lines, by the text-file rules, and the
 // permission bits the sysop gave it.
 struct CurrentWall {
   std::vector<std::string> lines;
   uint32_t mode = 0;
 };
 
-uint16_t readWholeWall(const std::string& hostPath, CurrentWall& wall) {
+// newest, when not 0: only the wall's newest lines, that many, found from
+// the end of the file, however much the sysop left before them.
+uint16_t readCurrentWall(const std::string& hostPath, std::size_t newest, CurrentWall& wall) {
   DosFile f;
   if (uint16_t err = f.openReadHost(hostPath)) return err;
   wall.mode = f.mode();
+  if (newest != 0) {
+    if (uint16_t err = f.readLastLines(newest, wall.lines)) return err;
+    return f.close();
+  }
   std::string line;
   for (;;) {
     if (uint16_t err = f.readLine(line)) return err;
@@ -229,7 +235,7 @@ bool changeWall(const WallChange& what) {
   }
 
   CurrentWall wall;
-  failed(readWholeWall(wallPath, wall), wallFileName);
+  failed(readCurrentWall(wallPath, what.newestLines, wall), wallFileName);
   if (what.change) what.change(wall.lines);
   failed(writeTempWall(tempPath, wall.lines, wall.mode), wallTempName);
   if (what.side.commit) {
@@ -300,7 +306,9 @@ std::string wallBesidePath(std::string_view name, std::string& why) {
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
                   std::string_view typedLine, void (*waitingForLock)(), const WallSideStep& side) {
   const std::string line = wallLineFor(first, last, colorChar, wallText);
+  // The new wall is the newest 12 lines and this one.
   changeWall(WallChange{.logEntry = wallLogEntryFor(first, last, typedLine),
+                        .newestLines = wallLines - 1,
                         .change =
                             [&](std::vector<std::string>& lines) {
                               lines.push_back(line);

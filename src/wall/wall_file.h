@@ -87,8 +87,14 @@ struct WallSideStep {
 //
 // side runs after the new wall is written and before it is renamed into
 // place; a failure there takes the log entry back too.
+//
+// newestLines, when not 0, gives change only the wall's newest lines, that
+// many (fewer on a shorter wall), read from the end of the file: a change
+// that keeps only those takes the same time however many lines the sysop
+// left in the file before them.
 struct WallChange {
   std::vector<std::string> logEntry{};
+  std::size_t newestLines = 0;
   std::function<void(std::vector<std::string>& lines)> change{};
   void (*waiting)() = nullptr;
   std::function<void(const std::vector<std::string>& newWall)> replaced{};

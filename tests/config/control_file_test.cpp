@@ -263,14 +263,17 @@ TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
   }
 }
 
-TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsAndWaits) {
-  configError("Something is wrong");
-  EXPECT_EQ(screenLines(), std::vector<std::string>{"ERROR: Something is wrong"});
-  EXPECT_EQ(platformScreen().bells(), 4);
-  EXPECT_EQ(clock.monotonicMs(), 2000u);
+TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsWaitsAndEndsWithItsCode) {
   // The two last beeps come after the line end: the cursor waits on the next row.
-  EXPECT_EQ(platformScreen().cursorRow(), 2);
-  EXPECT_EQ(platformScreen().cursorColumn(), 1);
+  EXPECT_EXIT(
+      {
+        reportAtExit([] {
+          return "cursor " + std::to_string(platformScreen().cursorRow()) + "," +
+                 std::to_string(platformScreen().cursorColumn());
+        });
+        configError("Something is wrong", 9);
+      },
+      ::testing::ExitedWithCode(9), screenPattern({"ERROR: Something is wrong"}, 4, 2000) + " cursor 2,1\n");
 }
 }  // namespace
 

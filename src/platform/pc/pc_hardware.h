@@ -75,6 +75,11 @@ Line* platformSerialLine(uint8_t comPort);
 // Called by a line when it goes into use (its chip now steps with the
 // machine).
 void platformLineActivated(const Line* line);
+// The machine's part in the idle loop: what a driver queued reaches its
+// line before the lines are flushed, and a wait for input ends when a byte
+// a chip's receive pace holds back is due. Registered at start-up, with
+// platformLineActivated and platformHardwareTick as the lines' watcher.
+IdleSource& platformMachineIdleSource();
 
 // The chip whose registers start at base, or nullptr.
 Uart8250* platformUartAt(uint16_t base);

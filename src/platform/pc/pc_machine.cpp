@@ -153,8 +153,6 @@ MachineIdle machineIdle;
   new (machineStorage) Machine();
   poweredOn = true;
   placeUarts(theMachine(), usualBase, usualIrq);
-  platformAddIdleSource(&machineIdle);
-  platformSetLineWatcher(LineWatcher{platformLineActivated, platformHardwareTick});
   return theMachine();
 }
 
@@ -588,6 +586,8 @@ void platformIrqLineChanged(uint8_t irq) {
   }
   setIrqLine(m, irq, asserting);
 }
+
+IdleSource& platformMachineIdleSource() { return machineIdle; }
 
 void platformResetPcHardware() {
   powerOn();

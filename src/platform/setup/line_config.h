@@ -20,8 +20,9 @@
 class Line;
 
 // Reads the settings and puts the lines behind the ports; installs the
-// FOSSIL driver (SCRAWLMARK_FOSSIL), the SIGHUP/SIGTERM/SIGPIPE handling,
-// and an exit procedure that drains and releases the lines. Returns "" or
+// FOSSIL driver (SCRAWLMARK_FOSSIL) and the SIGHUP/SIGTERM/SIGPIPE
+// handling (the lines' exit step, platformLinesRelease, is registered with
+// the program end at start-up). Returns "" or
 // the text of the first bad setting, for the start-up screen. May be
 // called again (tests); the earlier lines are released.
 std::string platformLinesConfigure();

@@ -142,7 +142,7 @@ def early_ends():
          r"^scrawlmark: node 9: ERROR: Cannot load DOOR.SYS\n$"),
         ("DOOR32.SYS naming a closed handle", [b"BBSTYPE DOOR32"],
          {"door32.sys": b"2\r\n77\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\nJ\r\n10\r\n30\r\n1\r\n5\r\n"}, [], {}, 0,
-         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open\n$"),
+         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open \(caller JOHN SMITH\)\n$"),
         ("a PCBOARD.SYS too short to read", [b"BBSTYPE PCB14"], {"PCBOARD.SYS": b"-1 0 2400"}, [], {}, 100,
          r"^scrawlmark: node 1: Runtime error 100: Disk read error \(PCBoard.Sys\)\n$"),
     ]
