@@ -347,6 +347,14 @@ def run(base, a, b):
         for n in dirs + files:
             os.chmod(os.path.join(root, n), 0o777 if n in dirs else 0o666)
     os.chmod(a.door, 0o777)
+    # --check says so first, as the door's user sees it.
+    check = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BIN, "--check"],
+                           cwd=a.door, capture_output=True, timeout=30)
+    if check.returncode != 78 or b"ECHOINBOUND" not in check.stdout:
+        fail("--check as the other user did not name the inbound: %d %s" % (check.returncode, check.stdout.decode()))
+    check = subprocess.run([BIN, "--check"], cwd=a.door, capture_output=True, timeout=30)
+    if check.returncode != 0 or b"the wall is shared in echo SCRAWL_WALL as 21:1/100.1" not in check.stdout:
+        fail("--check as the tosser's user: %d %s" % (check.returncode, check.stdout.decode()))
     pkts_before = set(os.listdir(a.inbound))
     _, err = visit(a, "NOBODY", "ELSE", [b"queued while the inbound was shut"], as_user=65534)
     if set(os.listdir(a.inbound)) != pkts_before:
@@ -359,7 +367,7 @@ def run(base, a, b):
         fail("--echo-toss did not send the queued line: %s" % r.stdout.decode())
     until(lambda: b.texts_logged(b"queued while the inbound was shut") == 1,
           "the line queued at A never reached B", a, b)
-    ok("an inbound the door's user cannot write keeps the line queued; --echo-toss sends it")
+    ok("an inbound the door's user cannot write: --check names it, the line stays queued, --echo-toss sends it")
 
     # Nodes of both doors save while imports run on both.
     stop = threading.Event()
