@@ -16,7 +16,7 @@ import shutil
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import door_visit  # noqa: E402
-from door_visit import Door  # noqa: E402
+from shared_ground_driver import save_visit  # noqa: E402
 
 DORINFO = ["Peer Board", "ANN", "SYSOP", "COM1", "57600", "0", "Cher", "", "Somewhere", "1", "100", "30"]
 
@@ -30,24 +30,13 @@ def main():
     d = os.path.join(base, "door")
     door_visit.make_door_dir(d, a.src, ctl=["BBSTYPE RBBS", "STATUS ON", "MAXTIME 60"],
                              drop={"DORINFO1.DEF": door_visit.crlf(DORINFO)})
-    door = Door(os.path.abspath(a.binary), d)
     try:
-        at = door.reach_wall()
-        at = door.type_line(b"one word is enough", at)
-        door.send(b"s")
-        at = door.wait_for(door_visit.WALL_PROMPT, at)
-        door.send(b"n")
-        door.wait_for(door_visit.RETURNING, at)
-        door.send(b"x")
-        status, _ = door.finish(10)
+        status, err = save_visit(os.path.abspath(a.binary), d, b"one word is enough")
     except TimeoutError as e:
-        print("FAIL the visit: %s; stderr %r" % (e, door.stderr if door.status is not None else b""))
+        print("FAIL the visit: %s" % e)
         return 1
-    finally:
-        door.kill()
-        door.finish(5)
-    if status != 0 or b"Carrier Dropped" in door.out:
-        print("FAIL exit %s, stderr %r" % (status, door.stderr))
+    if status != 0:
+        print("FAIL exit %s, stderr %r" % (status, err))
         return 1
     with open(os.path.join(d, "scrawlmk.dat"), "rb") as f:
         last = f.read().split(b"\r\n")[12]
