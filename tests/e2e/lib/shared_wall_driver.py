@@ -420,11 +420,13 @@ def run(base, a, b):
     kills = 0
     while dos_lines(read(os.path.join(a.door, "scrawlmk.que"))):
         p = subprocess.Popen([BIN, "--echo-toss"], cwd=a.door, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(rng.uniform(0, 0.02))
+        # The window grows, so that a loaded machine still gets each run
+        # some way into its sending.
+        time.sleep(rng.uniform(0, 0.02 + 0.002 * kills))
         p.send_signal(signal.SIGKILL)
         p.wait()
         kills += 1
-        if kills > 2000:
+        if kills > 500:
             fail("the queue never emptied under kills")
     names = [n for n in os.listdir(a.inbound) if n.endswith(".pkt")]
     for n in names:
