@@ -93,6 +93,11 @@ int16_t doorTimeLeft() {
   return static_cast<int16_t>(door.minutesLeft - (h * 60 + m) + door.timeAdjust);
 }
 
+uint64_t doorTimeUpMs() {
+  const int32_t minutes = door.minutesLeft + door.timeAdjust;
+  return door.startMs + (minutes > 0 ? static_cast<uint64_t>(minutes) * 60000 : 0);
+}
+
 void doorUpdateStatus() {
   ScreenModel& screen = platformScreen();
   const SavedLocal saved = enterStatusRow();

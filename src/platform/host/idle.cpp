@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/clock.h"
+#include "platform/host/hangup_signal.h"
 
 namespace {
 std::vector<IdleSource*>& sources() {
@@ -57,18 +58,20 @@ bool waitingIdle = false;
 // When the door next has something to do by the clock (see idle.h).
 uint64_t dueAtMs = UINT64_MAX;
 
-// A grown slice with the sysop's screen: until just after the door's next
-// moment, or the clock's next second when it named none.
-uint32_t watchedSliceMs() {
+// A release that does not only yield: until just after the door's next
+// moment, at most the longest; with the sysop's screen and no moment
+// named, until just after the clock's next second.
+uint32_t sleepSliceMs(bool watched) {
   if (dueAtMs == UINT64_MAX) {
+    if (!watched) return platformLongestUnwatchedSliceMs;
     const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
     return 1000 - intoSecond + platformSecondMarginMs;
   }
+  const uint64_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
   const uint64_t now = platformClock().monotonicMs();
-  const uint64_t until = dueAtMs > now ? std::min<uint64_t>(dueAtMs - now, 1000) : 0;
+  const uint64_t until = dueAtMs > now ? std::min(dueAtMs - now, longest) : 0;
   return static_cast<uint32_t>(until) + platformSecondMarginMs;
 }
-
 // Flushes, waits up to maxMs, services every source. True when the wait
 // ended early: a descriptor was ready or a signal came.
 bool waitOnce(uint32_t maxMs) {
@@ -92,6 +95,11 @@ bool waitOnce(uint32_t maxMs) {
     }
     if (int fd = s->outputFd(); fd >= 0) fds.push_back(pollfd{fd, POLLOUT, 0});
   }
+  // SIGHUP and SIGTERM end any wait, also one that begins just after they
+  // came.
+  const int signalFd = platformHangupWakeFd();
+  const size_t signalAt = fds.size();
+  if (signalFd >= 0) fds.push_back(pollfd{signalFd, POLLIN, 0});
   int rc = 0;
   if (!fds.empty() || timeoutNs > 0) {
     const timespec timeout{static_cast<time_t>(timeoutNs / nsPerSecond), static_cast<long>(timeoutNs % nsPerSecond)};
@@ -99,6 +107,7 @@ bool waitOnce(uint32_t maxMs) {
   }
   // A wait of no time still gives the processor to whatever else is ready.
   if (timeoutNs == 0 && rc == 0) sched_yield();
+  if (rc > 0 && signalFd >= 0 && fds[signalAt].revents != 0) platformDrainHangupWake();
   // Every source gets its turn: servicing is cheap when nothing is pending,
   // and a source may have state (a carrier change) that no descriptor shows.
   // Each learns what the wait saw on its input, unless the wait failed.
@@ -123,15 +132,17 @@ void platformReleaseTimeSlice() {
   // The sysop's screen is an idle source while it is up.
   const std::vector<IdleSource*>& list = sources();
   const bool watched = std::any_of(list.begin(), list.end(), [](const IdleSource* s) { return s->sysopOutput(); });
-  uint32_t ms = nextSliceMs;
-  if (watched && ms >= platformLongestSliceMs) ms = watchedSliceMs();
   // A release after one that nothing woke, with no other wait between:
-  // the program has nothing to do.
+  // the program has nothing to do, and sleeps until something comes or is
+  // due.
   waitingIdle = nextSliceMs != platformFirstSliceMs;
+  const uint32_t ms = waitingIdle ? platformClock().releaseSleepMs(sleepSliceMs(watched)) : platformFirstSliceMs;
   const bool woken = waitOnce(ms);
   waitingIdle = false;
-  const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
-  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
+  // The moment is the door's to name again, before its next sleep; one it
+  // reached or passed is spent.
+  if (dueAtMs != UINT64_MAX && platformClock().monotonicMs() >= dueAtMs) dueAtMs = UINT64_MAX;
+  nextSliceMs = woken ? platformFirstSliceMs : std::max<uint32_t>(ms, 1);
 }
 
 uint32_t platformNextSliceMs() { return nextSliceMs; }
