@@ -398,7 +398,7 @@ def bench_idle(table, a, b, work):
                       s[1] < 0.2)
         w = max(wakes[waiters[k].pid] for k in kinds)
         table.add("  wake-ups a second, remote (most)", "%.1f" % w, "%.1f" % max(wakes[floors[k].pid] for k in kinds),
-                  "-", "<= 5", w <= 5.0)
+                  "-", "<= 1", w <= 1.0)
     finally:
         if local:
             local.stop()
