@@ -165,9 +165,12 @@ void Line::drain(uint32_t maxMs) {
 }
 
 int Line::inputFd() const {
-  // A full read-ahead, a dead line or a far side that must take its
-  // replies first would only wake the idle loop for nothing.
-  if (!active_ || lost_ || inputSpace() == 0 || !readingAllowed()) return -1;
+  // A dead line or a far side that must take its replies first would only
+  // wake the idle loop for nothing; so would more input while some is
+  // still waiting for the hardware to take it, or while the hardware takes
+  // a flood at its pace (holdInput): the service that takes it in reads
+  // what came meanwhile.
+  if (!active_ || lost_ || inputReady() || inputHeld_ || !readingAllowed()) return -1;
   return farInputFd();
 }
 
