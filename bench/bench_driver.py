@@ -5,7 +5,10 @@
 
 BUILD_DIR holds a build with -DSCRAWLMARK_BENCH=ON (scripts/bench.sh makes
 one). Every figure is measured in this run, and so is its floor, the same
-measurement of a program that does only what the line itself needs:
+measurement of a program that does only what the line itself needs. Each
+judged figure is the median of five runs (windows of the CPU measurements,
+rounds of the echo, series of starts, repetitions), and the table shows the
+range of those runs beside it: on a shared machine one run can be off by half.
 
 - Idle: the share of one core that a door waiting for a key at the wall
   screen uses, from the scheduler's own count (/proc/PID/schedstat, in
@@ -46,15 +49,23 @@ measurement of a program that does only what the line itself needs:
 - Write calls that deliver the first wall screen (strace).
 - Whole-door output: a 2 MB screen-file section sent to a headless caller
   on stdio through the built-in driver, from the arrival of its first byte
-  to its last (start-up excluded; the drop file says RIP), the median of
-  three runs. Floor: cat of the same bytes through the same kind of pipe.
-  Target: 1000 times the fastest rate the door programs.
+  to its last (start-up excluded; the drop file says RIP), one start a run.
+  Floor: cat of the same bytes through the same kind of pipe. Target: 2000
+  times the fastest rate the door programs.
+- Instructions a byte of that way (valgrind's callgrind, counting only
+  while the door shows the section, on a 128 KB one). Target: 500. Not in
+  --short.
 - A stalled caller: the door sends that section on stdio to a caller that
   reads nothing; once the pipe is full, the door's CPU while it waits for
   room on the line. Floor: screen_floor writing the same bytes the same
   way (a blocking write).
-- Output path throughput (Google Benchmark, output_path_bench), the median
-  of five repetitions.
+- Output path throughput (Google Benchmark, output_path_bench), five
+  repetitions.
+- A save on a wall file that holds 100 MB of old lines before its 13: from
+  the S key to the wall screen's question again, over stdio, the median of
+  seven. Floor: the same save on a wall of 13 lines, taking turns with it.
+  Target: at most 50 ms more than the floor (a save reads only what it
+  keeps).
 
 --short measures each figure briefly and judges nothing (for CI). Without
 it the exit status is 1 when a target is not met."""
@@ -223,6 +234,25 @@ class Waiter:
                 raise RuntimeError("%s left the line on %s" % (self.proc.args[0], self.kind))
             self.seen += chunk
 
+    def send(self, data):
+        """The caller's keys (stdio and socket lines)."""
+        if self.kind == "stdio":
+            os.write(self.keep[0], data)
+        else:
+            self.keep[0].sendall(data)
+
+    def until(self, marker, timeout=20):
+        """Reads on until marker comes after what was seen before."""
+        start = len(self.seen)
+        end = time.monotonic() + timeout
+        while self.seen.find(marker, start) < 0:
+            if time.monotonic() > end:
+                raise RuntimeError("%s never sent %r on %s" % (self.proc.args[0], marker, self.kind))
+            chunk = self.read()
+            if not chunk:
+                raise RuntimeError("%s left the line on %s" % (self.proc.args[0], self.kind))
+            self.seen += chunk
+
     def stop(self):
         for k in self.keep:
             try:
@@ -320,15 +350,15 @@ class Table:
         self.judge = judge
         self.failed = []
 
-    def add(self, name, measured, floor, ratio, target, met):
+    def add(self, name, measured, floor, ratio, target, met, spread="-"):
         result = "" if not self.judge or met is None else ("met" if met else "NOT MET")
         if self.judge and met is False:
             self.failed.append(name)
-        self.rows.append((name, measured, floor, ratio, target, result))
+        self.rows.append((name, measured, spread, floor, ratio, target, result))
 
     def print(self):
-        head = ("Figure", "Measured", "Floor", "Ratio", "Target", "")
-        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(6)]
+        head = ("Figure", "Measured", "Spread (runs)", "Floor", "Ratio", "Target", "")
+        widths = [max(len(r[i]) for r in self.rows + [head]) for i in range(7)]
         line = lambda r: "  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip()
         print(line(head))
         print(line(tuple("-" * w for w in widths)))
@@ -343,6 +373,32 @@ def pct(share):
 
 def ratio(a, b):
     return "%.2fx" % (a / b) if b > 0 else "-"
+
+
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 else (v[len(v) // 2 - 1] + v[len(v) // 2]) / 2
+
+
+def spread(values, fmt):
+    """The range of the runs a figure is the median of, and how many."""
+    return "%s - %s (%d)" % (fmt(min(values)), fmt(max(values)), len(values))
+
+
+def cpu_windows(pids, seconds, count, meanwhile=None):
+    """cpu_window, count times in a row: per pid the median share (ticks
+    and schedstat each), the schedstat shares of every window, the median
+    wake-ups a second and those of every window; and the whole time."""
+    windows = [cpu_window(pids, seconds, meanwhile) for _ in range(count)]
+    shares = {p: (median([w[0][p][0] for w in windows]), median([w[0][p][1] for w in windows])) for p in pids}
+    each = {p: [w[0][p][1] for w in windows] for p in pids}
+    wakes = {p: median([w[2][p] for w in windows]) for p in pids}
+    wakes_each = {p: [w[2][p] for w in windows] for p in pids}
+    return shares, each, wakes, wakes_each, sum(w[1] for w in windows)
+
+
+def share_spread(values):
+    return spread(values, lambda v: "%.3f%%" % v)
 
 
 def run(cmd, **kw):
@@ -370,19 +426,21 @@ def bench_idle(table, a, b, work):
         pids = [local.pid, wake] + [w.pid for w in waiters.values()] + [f.pid for f in floors.values()]
         clock = []  # (when, the status row's time left)
         sample = lambda: clock.append((time.monotonic(), local.time_left()))
-        shares, wall, wakes = cpu_window(pids, a.idle_seconds, sample)
+        shares, each, wakes, wakes_each, wall = cpu_windows(pids, a.idle_seconds, a.windows, sample)
         if not local.still_waiting():
             raise RuntimeError("the local door left its question while it was measured")
         for k in kinds:
             if waiters[k].proc.poll() is not None:
                 raise RuntimeError("the door on %s ended while it was measured" % k)
         floor_local = shares[floors["pty"].pid]
+        wake_spread = lambda pid: spread(wakes_each[pid], lambda v: "%.1f" % v)
         table.add("Idle %.0f s, local (sysop's terminal)" % wall, pct(shares[local.pid]), pct(floor_local), "-",
-                  "< 0.2%", shares[local.pid][1] < 0.2)
+                  "< 0.2%", shares[local.pid][1] < 0.2, share_spread(each[local.pid]))
         # Not a floor of the door's work: what the wake-ups alone cost here.
-        table.add("  a program that only wakes as often (wake_floor)", pct(shares[wake]), "-", "-", "-", None)
+        table.add("  a program that only wakes as often (wake_floor)", pct(shares[wake]), "-", "-", "-", None,
+                  share_spread(each[wake]))
         table.add("  wake-ups a second, local", "%.1f" % wakes[local.pid], "%.1f" % wakes[floors["pty"].pid], "-",
-                  "<= 2", wakes[local.pid] <= 2.0)
+                  "<= 2", wakes[local.pid] <= 2.0, wake_spread(local.pid))
         # The status row must still count every second down.
         still = 0.0
         since = clock[0] if clock else (0, "")
@@ -395,10 +453,12 @@ def bench_idle(table, a, b, work):
         for k in kinds:
             s = shares[waiters[k].pid]
             table.add("Idle %.0f s, remote over %s" % (wall, k), pct(s), pct(shares[floors[k].pid]), "-", "< 0.2%",
-                      s[1] < 0.2)
-        w = max(wakes[waiters[k].pid] for k in kinds)
-        table.add("  wake-ups a second, remote (most)", "%.1f" % w, "%.1f" % max(wakes[floors[k].pid] for k in kinds),
-                  "-", "<= 1", w <= 1.0)
+                      s[1] < 0.2, share_spread(each[waiters[k].pid]))
+        most = max(kinds, key=lambda k: wakes[waiters[k].pid])
+        w = wakes[waiters[most].pid]
+        table.add("  wake-ups a second, remote (most: %s)" % most, "%.1f" % w,
+                  "%.1f" % max(wakes[floors[k].pid] for k in kinds), "-", "<= 1", w <= 1.0,
+                  wake_spread(waiters[most].pid))
     finally:
         if local:
             local.stop()
@@ -419,15 +479,20 @@ def bench_nodes(table, a, b, work):
             w.wait_ready()
         time.sleep(0.6)
         pids = [w.pid for w in doors + floors]
-        shares, wall, _ = cpu_window(pids, a.idle_seconds)
+        windows = [cpu_window(pids, a.idle_seconds) for _ in range(a.windows)]
+        wall = sum(w[1] for w in windows)
         for w in doors:
             if w.proc.poll() is not None:
                 raise RuntimeError("a door ended while it was measured")
-        total = (sum(shares[w.pid][0] for w in doors), sum(shares[w.pid][1] for w in doors))
-        floor_total = (sum(shares[w.pid][0] for w in floors), sum(shares[w.pid][1] for w in floors))
+        # The doors' CPU together in each window, then the median window.
+        together = lambda group, shares: (sum(shares[w.pid][0] for w in group), sum(shares[w.pid][1] for w in group))
+        totals = [together(doors, w[0]) for w in windows]
+        floor_totals = [together(floors, w[0]) for w in windows]
+        total = (median([t[0] for t in totals]), median([t[1] for t in totals]))
+        floor_total = (median([t[0] for t in floor_totals]), median([t[1] for t in floor_totals]))
         limit = 5 * n / 100  # 5% of a core for every 100 nodes
         table.add("%d doors waiting %.0f s, CPU together" % (n, wall), pct(total), pct(floor_total), "-",
-                  "< %g%%" % limit, total[1] < limit)
+                  "< %g%%" % limit, total[1] < limit, share_spread([t[1] for t in totals]))
         mem = [memory_kib(w.pid) for w in doors]
         fmem = [memory_kib(w.pid) for w in floors]
         rss = max(m["VmRSS"] for m in mem)
@@ -459,6 +524,16 @@ ECHO_MIN_GAP_US = 261
 ECHO_GAP_US = 2740
 
 
+def round_values(rounds, p):
+    """The p-th percentile of each round's keys."""
+    return [percentile(r, p) for r in rounds]
+
+
+def round_figure(rounds, p):
+    """A figure of the echo: the median round's p-th percentile."""
+    return median(round_values(rounds, p))
+
+
 def echo_times(a, b, work, kind, door_dir, argv, extra=()):
     samples = os.path.join(work, "echo-samples.txt")
     run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--min-gap-us", str(ECHO_MIN_GAP_US),
@@ -477,11 +552,12 @@ def bench_echo(table, a, b, work):
         times = {"door": [], "floor": []}
         for r in range(a.echo_rounds):
             for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
-                times[who] += echo_times(a, b, work, kind, door_dir, argv)
+                times[who].append(echo_times(a, b, work, kind, door_dir, argv))
+        keys = sum(len(t) for t in times["door"])
         for p, name in ((50, "median"), (99, "99th percentile")):
-            d, f = percentile(times["door"], p), percentile(times["floor"], p)
-            table.add("Echo over %s, %s (%d keys)" % (kind, name, len(times["door"])), "%.1f us" % d, "%.1f us" % f,
-                      ratio(d, f), "<= 1.5x floor", d <= 1.5 * f)
+            d, f, each = round_figure(times["door"], p), round_figure(times["floor"], p), round_values(times["door"], p)
+            table.add("Echo over %s, %s (%d keys)" % (kind, name, keys), "%.1f us" % d, "%.1f us" % f,
+                      ratio(d, f), "<= 1.5x floor", d <= 1.5 * f, spread(each, lambda v: "%.1f" % v))
 
     # The sysop's screen: the door in a tmux pane, against the same door
     # headless, over telnet.
@@ -494,14 +570,16 @@ def bench_echo(table, a, b, work):
     times = {"screen": [], "headless": []}
     try:
         for r in range(a.echo_rounds):
-            times["screen"] += echo_times(a, b, work, "telnet", door_dir, script + ["--"] + in_tmux, ["--sysop-screen"])
-            times["headless"] += echo_times(a, b, work, "telnet", door_dir, script + ["--", b["door"]])
+            times["screen"].append(echo_times(a, b, work, "telnet", door_dir, script + ["--"] + in_tmux,
+                                              ["--sysop-screen"]))
+            times["headless"].append(echo_times(a, b, work, "telnet", door_dir, script + ["--", b["door"]]))
     finally:
         subprocess.run(["tmux", "-S", sock, "kill-server"], capture_output=True)
     for p, name, judged in ((50, "median", True), (99, "99th percentile", False)):
-        d, f = percentile(times["screen"], p), percentile(times["headless"], p)
+        d, f = round_figure(times["screen"], p), round_figure(times["headless"], p)
         table.add("Echo with the sysop's screen, %s (telnet)" % name, "%.1f us" % d, "%.1f us (headless)" % f,
-                  ratio(d, f), "<= 1.5x headless" if judged else "-", d <= 1.5 * f if judged else None)
+                  ratio(d, f), "<= 1.5x headless" if judged else "-", d <= 1.5 * f if judged else None,
+                  spread(round_values(times["screen"], p), lambda v: "%.1f" % v))
 
 
 def bench_screen(table, a, b, work):
@@ -511,33 +589,46 @@ def bench_screen(table, a, b, work):
     make_door_dir(gr_dir, a.source, "GR")
     saved = os.path.join(work, "wall-screen.bin")
     common = [b["line_caller"], "screen", "--line", "socket", "--until", WALL_PROMPT_ARG]
-    door = run(common + ["--dir", rip_dir, "--runs", str(a.runs), "--save", saved, "--", b["door"]])
-    floor = run(common + ["--dir", rip_dir, "--runs", str(a.runs), "--", b["screen_floor"], saved])
-    d, f = float(door["median_us"]), float(floor["median_us"])
-    table.add("First screen, RIP drop file (median of %s)" % door["runs"], "%.2f ms" % (d / 1e3), "%.2f ms" % (f / 1e3),
-              ratio(d, f), "<= 3x floor", d <= 3 * f)
-    gr = run(common + ["--dir", gr_dir, "--runs", str(a.rip_runs), "--", b["door"]])
-    detect = float(gr["median_us"]) - d
+    # Runs of a few fresh starts each, door and floor in turn; each run's
+    # median counts once.
+    each = {"door": [], "floor": []}
+    per_run = str(max(1, a.runs // a.windows))
+    for r in range(a.windows):
+        save = ["--save", saved] if r == 0 else []
+        door = run(common + ["--dir", rip_dir, "--runs", per_run] + save + ["--", b["door"]])
+        floor = run(common + ["--dir", rip_dir, "--runs", per_run, "--", b["screen_floor"], saved])
+        each["door"].append(float(door["median_us"]))
+        each["floor"].append(float(floor["median_us"]))
+    d, f = median(each["door"]), median(each["floor"])
+    ms = lambda v: "%.2f ms" % (v / 1e3)
+    table.add("First screen, RIP drop file (%s starts a run)" % per_run, ms(d), ms(f), ratio(d, f), "<= 3x floor",
+              d <= 3 * f, spread(each["door"], ms))
+    detects = [float(run(common + ["--dir", gr_dir, "--runs", "1", "--", b["door"]])["median_us"]) - d
+               for _ in range(a.rip_runs)]
+    detect = median(detects)
     waits = (222 + 667 * 2) * 1e3
     table.add("RIP detection, silent caller (GR less RIP)", "%.0f ms" % (detect / 1e3), "%.0f ms" % (waits / 1e3),
-              ratio(detect, waits), "-", None)
+              ratio(detect, waits), "-", None, spread(detects, lambda v: "%.0f ms" % (v / 1e3)))
 
     # The write calls of the first screen, the door's and the floor's.
-    for who, argv in (("door", [b["door"]]), ("floor", [b["screen_floor"], saved])):
-        trace = os.path.join(work, "strace-%s.txt" % who)
-        run(common + ["--dir", rip_dir, "--runs", "1", "--", "strace", "-f", "-e",
-                      "trace=write,writev,sendto,sendmsg", "-o", trace, *argv])
-        with open(trace) as f:
-            calls = [l for l in f if re.match(r"^\d+\s+(write|writev|sendto|sendmsg)\(3,", l)]
-        if who == "door":
-            door_calls = len(calls)
-        else:
-            floor_calls = len(calls)
-    table.add("Write calls to the line for the first screen", str(door_calls), str(floor_calls),
-              ratio(door_calls, floor_calls), "<= 20", door_calls <= 20)
+    calls = {"door": [], "floor": []}
+    for _ in range(a.windows):
+        for who, argv in (("door", [b["door"]]), ("floor", [b["screen_floor"], saved])):
+            trace = os.path.join(work, "strace-%s.txt" % who)
+            run(common + ["--dir", rip_dir, "--runs", "1", "--", "strace", "-f", "-e",
+                          "trace=write,writev,sendto,sendmsg", "-o", trace, *argv])
+            with open(trace) as f:
+                calls[who].append(len([l for l in f if re.match(r"^\d+\s+(write|writev|sendto|sendmsg)\(3,", l)]))
+    door_calls, floor_calls = median(calls["door"]), median(calls["floor"])
+    table.add("Write calls to the line for the first screen", "%g" % door_calls, "%g" % floor_calls,
+              ratio(door_calls, floor_calls), "<= 20", door_calls <= 20, spread(calls["door"], lambda v: "%d" % v))
 
 
 STREAM_FROM = "SCRAWL-BENCH-BEGIN"
+# Whole-door output: at least this many times the fastest line rate the
+# door programs; and at most this many instructions a byte on that way.
+STREAM_TARGET = 2000
+INSTRUCTIONS_TARGET = 500
 STREAM_UNTIL = "SCRAWL-BENCH-END"
 
 
@@ -565,15 +656,49 @@ def bench_stream(table, a, b, work):
     make_stream_dir(door_dir, a.source, a.stream_bytes)
     saved = os.path.join(work, "stream.bin")
     common = [b["line_caller"], "stream", "--line", "stdio", "--dir", door_dir, "--from", STREAM_FROM, "--until",
-              STREAM_UNTIL, "--runs", str(a.stream_runs)]
-    door = run(common + ["--save", saved, "--", b["door"]])
-    floor = run(common + ["--", "cat", saved])
-    d, f = float(door["median_mbs"]) * 1e6, float(floor["median_mbs"]) * 1e6
-    target = 1000 * SERIAL_BYTES_PER_SECOND
-    table.add("Whole door, screen file to a caller on stdio (%.1f MB)" % (int(door["bytes"]) / 1e6),
+              STREAM_UNTIL, "--runs", "1"]
+    # Door and floor in turn, one start each a run.
+    rates = {"door": [], "floor": []}
+    size = 0
+    for r in range(a.stream_runs):
+        door = run(common + (["--save", saved] if r == 0 else []) + ["--", b["door"]])
+        floor = run(common + ["--", "cat", saved])
+        rates["door"].append(float(door["median_mbs"]) * 1e6)
+        rates["floor"].append(float(floor["median_mbs"]) * 1e6)
+        size = int(door["bytes"])
+    d, f = median(rates["door"]), median(rates["floor"])
+    target = STREAM_TARGET * SERIAL_BYTES_PER_SECOND
+    table.add("Whole door, screen file to a caller on stdio (%.1f MB)" % (size / 1e6),
               "%.2f MB/s (%.0fx line)" % (d / 1e6, d / SERIAL_BYTES_PER_SECOND), "%.0f MB/s (cat)" % (f / 1e6),
-              "%.1fx slower" % (f / d), ">= %.2f MB/s" % (target / 1e6), d >= target)
+              "%.1fx slower" % (f / d), ">= %.2f MB/s (%dx)" % (target / 1e6, STREAM_TARGET), d >= target,
+              spread(rates["door"], lambda v: "%.0fx" % (v / SERIAL_BYTES_PER_SECOND)))
     return door_dir, saved
+
+
+def bench_instructions(table, a, b, work):
+    """Instructions a byte of a screen-file section to a caller on stdio
+    through the built-in driver: callgrind counts what the door runs while
+    it shows the section (showSection and all it calls: reading the file,
+    the output path, the driver, the machine model), divided by the
+    section's bytes. Nearly the same in every run; the median all the
+    same."""
+    door_dir = os.path.join(work, "instructions-door")
+    make_stream_dir(door_dir, a.source, a.callgrind_bytes)
+    counts = []
+    size = 0
+    for r in range(a.windows):
+        out = os.path.join(work, "callgrind.out")
+        got = run([b["line_caller"], "stream", "--line", "stdio", "--dir", door_dir, "--from", STREAM_FROM, "--until",
+                   STREAM_UNTIL, "--runs", "1", "--timeout-ms", "120000", "--", "valgrind", "--tool=callgrind",
+                   "--toggle-collect=showSection*", "--callgrind-out-file=" + out, b["door"]])
+        size = int(got["bytes"])
+        with open(out) as f:
+            total = next(int(l.split()[1]) for l in f if l.startswith(("summary:", "totals:")))
+        counts.append(total / size)
+    per_byte = median(counts)
+    table.add("Instructions a byte, that section through the driver (%.0f KB, callgrind)" % (size / 1e3),
+              "%.0f" % per_byte, "-", "-", "<= %d" % INSTRUCTIONS_TARGET, per_byte <= INSTRUCTIONS_TARGET,
+              spread(counts, lambda v: "%.0f" % v))
 
 
 def bench_stall(table, a, b, work, door_dir, saved):
@@ -583,11 +708,11 @@ def bench_stall(table, a, b, work, door_dir, saved):
     floor = Waiter([b["screen_floor"], saved], door_dir, "stdio", expect=None)
     try:
         time.sleep(1.0)
-        shares, wall, _ = cpu_window([door.pid, floor.pid], a.idle_seconds)
+        shares, each, _, _, wall = cpu_windows([door.pid, floor.pid], a.idle_seconds, a.windows)
         if door.proc.poll() is not None:
             raise RuntimeError("the door with a stalled caller ended while it was measured")
         table.add("Stalled caller, %.0f s waiting for room on the line" % wall, pct(shares[door.pid]),
-                  pct(shares[floor.pid]), "-", "< 0.2%", shares[door.pid][1] < 0.2)
+                  pct(shares[floor.pid]), "-", "< 0.2%", shares[door.pid][1] < 0.2, share_spread(each[door.pid]))
     finally:
         door.stop()
         floor.stop()
@@ -603,7 +728,7 @@ def bench_output(table, a, b, work):
     for r in json.loads(out)["benchmarks"]:
         if r.get("run_type", "iteration") == "iteration":
             seen.setdefault(r["run_name"], []).append(r["bytes_per_second"])
-    rates = {name: sorted(v)[len(v) // 2] for name, v in seen.items()}
+    rates = {name: median(v) for name, v in seen.items()}
     target = 400 * SERIAL_BYTES_PER_SECOND
     mbs = lambda v: "%.1f MB/s" % (v / 1e6)
     # The two figures with the target: the output path to the caller's line,
@@ -618,7 +743,74 @@ def bench_output(table, a, b, work):
     for name, bench, floor, judged in rows:
         v, f = rates[bench], rates[floor]
         table.add(name, mbs(v), mbs(f), "%.1fx slower" % (f / v), ">= %.1f MB/s" % (target / 1e6) if judged else "-",
-                  v >= target if judged else None)
+                  v >= target if judged else None, spread(seen[bench], mbs))
+
+
+SAVE_PROMPT = b"\x1b[13;27f"  # the cursor at (S)ave (A)bort (R)eWrite
+
+
+def save_seconds(b, door_dir, text):
+    """One visit over stdio that saves text: the time from the S key to the
+    wall screen's question again (the save's pause of 444 ms, the save and
+    the wall screen)."""
+    w = Waiter([b["door"]], door_dir, "stdio")
+    try:
+        w.wait_ready()
+        w.send(b"y")
+        w.until(b"\x1b[10;1f")  # the cursor at the line to type
+        w.send(text + b"\r")
+        w.until(SAVE_PROMPT)
+        since = time.monotonic()
+        w.send(b"s")
+        w.until(WALL_PROMPT)
+        took = time.monotonic() - since
+    finally:
+        w.stop()
+    with open(os.path.join(door_dir, "scrawlmk.dat"), "rb") as f:
+        lines = f.read().split(b"\r\n")
+    if len(lines) != 14 or not lines[12].endswith(text):
+        raise RuntimeError("the save did not leave a 13-line wall with the line at its bottom")
+    return took
+
+
+def bench_save(table, a, b, work):
+    """Saves on a wall of 13 lines and on one that holds a lot more before
+    them (lines a sysop left), taking turns; the wall file is put back
+    before each save (the big one as a link to one copy, which the save's
+    rename leaves as it is, so that it is written once)."""
+    with open(os.path.join(a.source, "demo", "scrawlmk.dat"), "rb") as f:
+        thirteen = f.read()
+    big_wall = os.path.join(work, "big-wall.dat")
+    old_line = b"`8an old line that the sysop left on the wall\r\n"
+    with open(big_wall, "wb") as f:
+        piece = old_line * (a.save_extra_bytes // len(old_line) // 16 + 1)
+        for _ in range(16):
+            f.write(piece)
+        f.write(thirteen)
+        f.flush()
+        # Written out now, so that no save has to flush it with its own.
+        os.fsync(f.fileno())
+    extra = os.path.getsize(big_wall) - len(thirteen)
+    times = {"small": [], "big": []}
+    dirs = {}
+    for who in times:
+        dirs[who] = os.path.join(work, "save-" + who)
+        make_door_dir(dirs[who], a.source)
+    for n in range(a.save_runs):
+        for who, d in dirs.items():
+            wall = os.path.join(d, "scrawlmk.dat")
+            os.remove(wall)
+            if who == "big":
+                os.link(big_wall, wall)
+            else:
+                with open(wall, "wb") as f:
+                    f.write(thirteen)
+            times[who].append(save_seconds(b, d, b"bench save %d" % n))
+    small, big = median(times["small"]), median(times["big"])
+    ms = lambda v: "%.0f ms" % (v * 1000)
+    table.add("Save on a wall with %.0f MB of extra lines, S to the wall again" % (extra / 1e6),
+              "%s (+%s)" % (ms(big), ms(big - small)), "%s (13-line wall)" % ms(small), ratio(big, small),
+              "<= floor + 50 ms", big - small <= 0.050, spread(times["big"], ms))
 
 
 def machine():
@@ -637,18 +829,25 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--short", action="store_true", help="brief measurements, nothing judged")
     p.add_argument("--only", action="append", default=[],
-                   help="measure only this (idle, nodes, echo, screen, stream, output); may be repeated")
+                   help="measure only this (idle, nodes, echo, screen, stream, instructions, output, save); may "
+                        "be repeated")
     a = p.parse_args()
-    a.idle_seconds = 2 if a.short else 10
+    # Every judged figure is the median of this many runs (windows, rounds,
+    # starts); --short takes one of each.
+    a.windows = 1 if a.short else 5
+    a.idle_seconds = 2 if a.short else 4
     a.nodes = 20 if a.short else 500
     a.keys = 150 if a.short else 2000
     a.echo_rounds = 1 if a.short else 5
     a.runs = 5 if a.short else 30
-    a.rip_runs = 1 if a.short else 3
+    a.rip_runs = 1 if a.short else 5
     a.min_time = 0.05 if a.short else 0.5
     a.repetitions = 1 if a.short else 5
     a.stream_bytes = (256 if a.short else 2048) * 1024
-    a.stream_runs = 1 if a.short else 3
+    a.stream_runs = 1 if a.short else 5
+    a.callgrind_bytes = 128 * 1024
+    a.save_runs = 1 if a.short else 7
+    a.save_extra_bytes = (10 if a.short else 100) * 1000 * 1000
     bench = os.path.join(a.build, "bench")
     b = {"door": os.path.join(a.build, "scrawlmark")}
     for name in ("line_caller", "echo_floor", "screen_floor", "wake_floor", "output_path_bench"):
@@ -670,9 +869,16 @@ def main():
             print("... stream, stall", flush=True)
             stream = bench_stream(table, a, b, work)
             bench_stall(table, a, b, work, *stream)
+        # Under callgrind the door runs some fifty times slower: not in --short.
+        if wanted("instructions") and not a.short:
+            print("... instructions", flush=True)
+            bench_instructions(table, a, b, work)
         if wanted("output"):
             print("... output", flush=True)
             bench_output(table, a, b, work)
+        if wanted("save"):
+            print("... save", flush=True)
+            bench_save(table, a, b, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print()

@@ -22,6 +22,7 @@
 #include "door/session.h"
 #include "platform/lines/line.h"
 #include "platform/pc/pc_hardware.h"
+#include "platform/setup/wiring.h"
 #include "platform/terminal/screen.h"
 #include "support/remote_line.h"
 
@@ -176,4 +177,13 @@ BENCHMARK(BM_ScreenMemoryFloor);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // The registrations the program makes at start-up (the machine in the
+  // idle loop and as the lines' watcher).
+  platformWire();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,9 +1,12 @@
 # The installed tree, as a Linux sysop expects it under the prefix:
 #   bin/scrawlmark                      the door, stripped
 #   share/man/man1/scrawlmark.1         the manual page
-#   share/doc/scrawlmark/               README.md and the sysop's guide
+#   share/doc/scrawlmark/               README.md, the sysop's guide, copyright
 #   share/scrawlmark/demo/              a ready door directory with a sample wall
-# and a Debian package of the same tree (cpack -G DEB in a Release build).
+# and a Debian package of the same tree (cpack -G DEB in the build that
+# cmake --install installs from, so that both carry the same program: the
+# release preset's RelWithDebInfo, -O2, which stripped is about two thirds
+# the size of a Release build's -O3 and as fast for this program).
 include(GNUInstallDirs)
 
 install(TARGETS scrawlmark RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -21,17 +24,21 @@ endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/docs/scrawlmark.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/sysop-guide.md
+              ${PROJECT_SOURCE_DIR}/data/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The door directory only: the tools that made and check it (demo/tools)
+# are for whoever works on the source.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/demo DESTINATION ${CMAKE_INSTALL_DATADIR}/scrawlmark
-        USE_SOURCE_PERMISSIONS PATTERN "__pycache__" EXCLUDE)
+        USE_SOURCE_PERMISSIONS PATTERN "tools" EXCLUDE PATTERN "__pycache__" EXCLUDE)
 
 set(CPACK_PACKAGE_NAME scrawlmark)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "graffiti-wall door for bulletin-board systems")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Scrawlmark is a BBS door: callers see a wall of the 13 newest one-liners, each in its own\n"
-    "colour, and may add their own. It runs one process per node under Linux BBS software, with\n"
-    "callers on standard input and output, a socket, a telnet port or a modem line.")
+# One string: set() with several would make a list, joined with semicolons.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Scrawlmark is a BBS door: callers see a wall of the 13 newest one-liners, each in its own\n"
+       "colour, and may add their own. It runs one process per node under Linux BBS software, with\n"
+       "callers on standard input and output, a socket, a telnet port or a modem line.")
 set(CPACK_PACKAGE_CONTACT "Scrawlmark maintainers <scrawlmark@localhost>")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY scrawlmark)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

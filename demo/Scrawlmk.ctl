@@ -81,3 +81,25 @@ PAUSECODE @PAUSE@
 ; path (the rest of the line, relative to this directory or absolute),
 ; replacing the file in one step. One line per copy; any number of lines.
 ;EXPORT html /var/www/html/wall.html
+;
+; One wall across BBSes: the wall's lines travel as echomail through the
+; BBS's own tosser and mailer, the door being a point of the BBS's node
+; (see "One wall across BBSes" in the sysop's guide). Without ECHOAREA none
+; of this is used.
+;   ECHOAREA      the echo area's tag, as the tosser knows it
+;   ECHOADDRESS   the door's own address, zone:net/node.point
+;   ECHOUPLINK    the node the door sends to (default: the point's own node)
+;   ECHOPASSWORD  the packet password of the door's link (8 characters at most)
+;   ECHOINBOUND   the directory the tosser takes packets from
+;   ECHOOUTBOUND  the outbound directory of the door's zone, where the tosser
+;                 leaves the door's mail (in the .pnt directory of its node)
+;   ECHOORIGIN    the text of the origin line (default: BBSNAME)
+;   ECHOLIMIT     lines a day from one system that reach the wall (default 20)
+;ECHOAREA SCRAWL_WALL
+;ECHOADDRESS 21:1/100.1
+;ECHOUPLINK 21:1/100
+;ECHOPASSWORD WALLPASS
+;ECHOINBOUND /var/spool/ftn/inbound
+;ECHOOUTBOUND /var/spool/ftn/outbound
+;ECHOORIGIN The Lamplight Den BBS, on the wall
+;ECHOLIMIT 20

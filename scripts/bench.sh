@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the door with its benchmarks (Release) and measures its performance:
 # each figure beside its floor, measured in the same run, in one table (see
-# bench/bench_driver.py). Exit status 1 when a target is not met.
+# bench/bench_driver.py), each judged figure the median of five runs with
+# their range beside it. Exit status 1 when a target is not met.
 #
 #   scripts/bench.sh [--short] [--build-dir DIR]
 #
@@ -20,7 +21,8 @@ while [ $# -gt 0 ]; do
   shift
 done
 . "$root/scripts/deps.sh"
-scrawl_install_deps
+# The instruction count of the full run is callgrind's.
+if [ ${#short[@]} -eq 0 ]; then scrawl_install_deps valgrind; else scrawl_install_deps; fi
 cd "$root"
 if [ -z "$build" ]; then
   build="$root/build/bench"

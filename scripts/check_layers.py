@@ -20,7 +20,8 @@ ALLOWED = {
     'comm': {'comm', 'platform'},
     'config': {'config', 'console', 'platform'},
     'door': {'door', 'config', 'comm', 'console', 'platform'},
-    'wall': {'wall', 'door', 'config', 'comm', 'console', 'platform'},
+    'echo': {'echo', 'platform'},
+    'wall': {'wall', 'door', 'config', 'comm', 'console', 'echo', 'platform'},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 SOURCE = ('.cpp', '.h', '.hpp', '.cc')

@@ -7,7 +7,15 @@ set -euo pipefail
 scrawl_packages=(cmake ninja-build g++ pkg-config libncurses-dev libtelnet-dev
                  libgtest-dev libbenchmark-dev tmux socat telnet
                  clang libclang-rt-14-dev strace libfaketime
-                 man-db groff-base dpkg-dev)
+                 man-db groff-base dpkg-dev
+                 x11-utils xterm xvfb fonts-dejavu-core
+                 binkd crashmail iproute2 util-linux)
+# The character-set test runs xterm on Xvfb and luit (from x11-utils, named
+# before xterm so that xterm's recommendation of luit is met by it: the
+# separate luit package breaks x11-utils, and with it the browser test).
+# The shared-wall test runs Debian's tosser and mailer in a private
+# network namespace (unshare from util-linux, ip from iproute2).
+
 # The remote-caller end-to-end tests run a Node program (npm ci fetches its
 # packages); a Node that brought its own npm needs nothing from Debian.
 command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 || scrawl_packages+=(nodejs npm)

@@ -11,9 +11,9 @@
 #include "config/command_line.h"
 #include "config/control_file.h"
 #include "door/environment.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/startup.h"
+#include "door/wiring.h"
 #include "platform/host/arguments.h"
 #include "platform/text/bounded_text.h"
 #include "platform/host/clock.h"
@@ -25,9 +25,11 @@
 #include "platform/terminal/terminal.h"
 #include "platform/bios/video_bios.h"
 #include "wall/door_directory.h"
+#include "wall/echo_wall.h"
 #include "wall/export_wall.h"
 #include "wall/run_wall.h"
 #include "wall/wall_file.h"
+#include "wall/wall_origins.h"
 
 namespace {
 constexpr const char* version = "Scrawlmark 1.0";
@@ -41,6 +43,7 @@ void printUsage(std::FILE* out) {
                "       scrawlmark --wall-list             print the wall's lines with their numbers\n"
                "       scrawlmark --wall-remove N         take line N (1 is the top) off the wall\n"
                "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, ansi-utf8, text, json)\n"
+               "       scrawlmark --echo-toss             send the shared wall's lines, take in those waiting\n"
                "       scrawlmark --help | --version\n"
                "\n"
                "Switches: /Nn node, /Ppath drop-file directory, /Cn port, /Bn locked speed,\n"
@@ -111,17 +114,26 @@ int wallRemoveOption(int argc, char** argv) {
                             },
                         .replaced =
                             [&](const std::vector<std::string>& newWall) {
-                              writeWallExports(settings.exports, newWall,
-                                               WallPage{settings.bbsName.str(), platformDateTimeText()});
+                              writeWallExportsFor(settings.exports, settings.bbsName.str(), newWall);
                             }});
   std::printf("scrawlmark: took line %d off the wall: %s\n", n, cp437ToUtf8(removed).c_str());
   return 0;
 }
 
+int echoTossOption(int argc) {
+  if (argc != 2) return usageError("--echo-toss takes nothing more");
+  SysopSettings s;
+  EchoKeys keys;
+  readSysopSettings(ctlFileName, s.bbsName, s.exports, &keys);
+  std::string out;
+  const int code = echoToss(keys, s.bbsName.str(), s.exports, out);
+  std::fwrite(out.data(), 1, out.size(), code == 0 ? stdout : stderr);
+  return code;
+}
+
 // Options of our own start with "--" and never reach the door's command
-// line. Returns the exit code when one of them was handled, -1 otherwise.
+// line. Returns the command's exit code.
 int handleOwnOptions(int argc, char** argv) {
-  if (argc < 2 || std::strncmp(argv[1], "--", 2) != 0) return -1;
   const std::string option = argv[1];
   if (option == "--help") {
     printUsage(stdout);
@@ -135,15 +147,23 @@ int handleOwnOptions(int argc, char** argv) {
   if (option == "--init") return initOption(argc, argv);
   if (option == "--wall-list") return wallListOption(argc);
   if (option == "--wall-remove") return wallRemoveOption(argc, argv);
+  if (option == "--echo-toss") return echoTossOption(argc);
   return usageError("unknown option or format: " + option);
 }
+
+bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
   platformGuardStandardDescriptors();
-  if (const int code = handleOwnOptions(argc, argv); code >= 0) platformHalt(code);
+  const bool command = isOwnOption(argc, argv);
+  doorWire(command ? DoorProgram::sysopCommand : DoorProgram::visit);
+  if (command) {
+    // A command that failed has said why, with the usage where it helps.
+    const int code = handleOwnOptions(argc, argv);
+    platformEnd(code == 0 ? EndReason::done : EndReason::commandFailed, code);
+  }
   platformSetArguments(argc, argv);
-  platformSetReportNodeSource(doorReportNode);
   // The machine underneath: the sysop's terminal and the BIOS and DOS
   // services that the door asks through interrupts.
   platformTerminalOpen();
@@ -158,7 +178,6 @@ int main(int argc, char** argv) {
     ControlFields fields = doorControlFields();
     parseCommandLine(fields);
     configError(lineError);
-    platformHalt(0);
   }
   // The door's own initialisations: the serial driver and port layer, then
   // the local video unit, which looks for a multitasker.
@@ -168,5 +187,5 @@ int main(int argc, char** argv) {
   door.programName = "Scrawlmark 1.0";
   startDoor(ctlFileName);
   runWall();
-  platformHalt(0);
+  platformEnd(EndReason::done, 0);
 }

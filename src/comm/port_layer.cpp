@@ -79,7 +79,7 @@ void comSendFossil(uint8_t ch) {
   // else; the wait for room is made here, where the door is watched, and a
   // carrier gone ends the door as it does with the built-in driver.
   for (FossilSendState s = fossilSendState(); !s.room || !s.carrier; s = fossilSendState()) {
-    if (!s.carrier) platformHalt(0);
+    if (!s.carrier) platformEnd(EndReason::carrierLost, 0);
     comWaitPass();
   }
   comWaitProgress();

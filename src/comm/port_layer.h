@@ -42,7 +42,7 @@ inline void comSendChar(uint8_t ch) {
   if (comLineStalled()) return;
   // SIGHUP or SIGTERM: the carrier is as good as lost (and a port without
   // a UART behind it would never show it).
-  if (platformHangupSignalled()) platformHalt(0);
+  if (platformHangupSignalled()) platformEnd(EndReason::carrierLost, 0);
   if (comBackEnd == comBackEndFossil) {
     comSendFossil(ch);
     return;
@@ -51,7 +51,7 @@ inline void comSendChar(uint8_t ch) {
   // the previous one to leave the holding register, for as long as the
   // caller is there; the wait's hook ends it on the door's other reasons.
   while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
-    if (!comCarrier()) platformHalt(0);
+    if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
     comWaitPass();
   }
   comWaitProgress();

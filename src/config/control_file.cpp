@@ -17,6 +17,16 @@ constexpr char bell = 7;
 // The control file the last read opened: one of the door's own files.
 std::string openedControlFile;
 
+std::size_t skipSpaces(std::string_view line, std::size_t i) {
+  while (i < line.size() && line[i] == ' ') ++i;
+  return i;
+}
+
+std::size_t skipWord(std::string_view line, std::size_t i) {
+  while (i < line.size() && line[i] != ' ') ++i;
+  return i;
+}
+
 // The parts of one keyword line that a key may use.
 struct KeyLine {
   std::string value;   // word 2, upper case
@@ -78,6 +88,39 @@ void setCharset(ControlFields& f, const KeyLine& k) {
 void addExport(ControlFields& f, const KeyLine& k);
 void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k);
 
+// The rest of the line after the key, as written, up to the line's 255
+// characters (a path may be longer than a word).
+std::string fullRest(std::string_view line) {
+  const std::size_t start = skipSpaces(line, skipWord(line, skipSpaces(line, 0)));
+  std::size_t end = line.size();
+  while (end > start && line[end - 1] == ' ') --end;
+  return std::string(line.substr(start, end - start));
+}
+
+struct EchoKeyRule {
+  std::string_view key;
+  std::string EchoKeys::*field;
+  bool wholeText;  // the rest of the line as written; else word 2, upper case
+};
+
+constexpr EchoKeyRule echoKeyRules[] = {
+    {"ECHOAREA", &EchoKeys::area, false},         {"ECHOADDRESS", &EchoKeys::address, false},
+    {"ECHOUPLINK", &EchoKeys::uplink, false},     {"ECHOPASSWORD", &EchoKeys::password, true},
+    {"ECHOINBOUND", &EchoKeys::inbound, true},    {"ECHOOUTBOUND", &EchoKeys::outbound, true},
+    {"ECHOORIGIN", &EchoKeys::origin, true},      {"ECHOLIMIT", &EchoKeys::limit, false},
+};
+
+// Sets the echo key of the line; false when it is none of them.
+bool applyEchoKey(EchoKeys& echo, std::string_view key, const KeyLine& k) {
+  for (const EchoKeyRule& rule : echoKeyRules) {
+    if (rule.key == key) {
+      echo.*rule.field = rule.wholeText ? fullRest(k.line) : k.value;
+      return true;
+    }
+  }
+  return false;
+}
+
 struct KeyRule {
   std::string_view key;
   void (*apply)(ControlFields& fields, const KeyLine& line);
@@ -135,6 +178,7 @@ void setControlDefaults(ControlFields& f) {
   f.inactivityMinutes = 0;
   f.exports.clear();
   f.keepLetters = 0;
+  f.echo = EchoKeys{};
   platformSetErrorLog({});
 }
 
@@ -142,6 +186,7 @@ void applyControlLine(ControlFields& f, std::string_view line) {
   if (countWords(line) == 0) return;
   const std::string key = getWord(line, 1);
   const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
+  if (applyEchoKey(f.echo, key, k)) return;
   for (const KeyRule& rule : keyRules) {
     if (rule.key == key) {
       rule.apply(f, k);
@@ -150,15 +195,6 @@ void applyControlLine(ControlFields& f, std::string_view line) {
   }
 }
 
-std::size_t skipSpaces(std::string_view line, std::size_t i) {
-  while (i < line.size() && line[i] == ' ') ++i;
-  return i;
-}
-
-std::size_t skipWord(std::string_view line, std::size_t i) {
-  while (i < line.size() && line[i] != ' ') ++i;
-  return i;
-}
 void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k) {
   const std::string_view line = k.line;
   const std::size_t start = skipSpaces(line, skipWord(line, skipSpaces(line, skipWord(line, skipSpaces(line, 0)))));
@@ -174,6 +210,7 @@ void addExport(ControlFields& f, const KeyLine& k) { addExportTo(f.exports, k); 
 std::vector<std::string_view> controlFileKeys() {
   std::vector<std::string_view> keys;
   for (const KeyRule& rule : keyRules) keys.push_back(rule.key);
+  for (const EchoKeyRule& rule : echoKeyRules) keys.push_back(rule.key);
   return keys;
 }
 
@@ -187,8 +224,7 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   if (file.openRead(ctlName) != dosOk) {
     openedName = fallbackCtlName;
     if (file.openRead(fallbackCtlName) != dosOk) {
-      configError("Configuration file, " + ctlName + ", is missing!");
-      platformHalt(exitNoControlFile);
+      configError("Configuration file, " + ctlName + ", is missing!", exitNoControlFile);
     }
   }
   openedControlFile = openedName;
@@ -204,9 +240,11 @@ void readControlFile(std::string_view ctlFileName, ControlFields& f) {
   if (options.localSwitch) f.bbsType = 1;
 }
 
-bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports) {
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
+                       EchoKeys* echo) {
   bbsName = "The Lamplight Den BBS";
   exports.clear();
+  if (echo) *echo = EchoKeys{};
   DosFile file;
   std::string openedName(ctlFileName);
   if (file.openRead(openedName) != dosOk) {
@@ -223,6 +261,7 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
     if (key == "BBSNAME") bbsName = k.text;
     if (key == "EXPORT") addExportTo(exports, k);
     if (key == "ERRORLOG") platformSetErrorLog(k.text);
+    if (echo) applyEchoKey(*echo, key, k);
   }
   file.close();
   return true;
@@ -269,16 +308,13 @@ int countWords(std::string_view line) {
   return words;
 }
 
-void configError(std::string_view message) {
+void configError(std::string_view message, int exitCode) {
   const std::string bells(2, bell);
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
-  platformSysopReport("ERROR: " + std::string(message));
   platformDelay(errorPauseMs);
+  platformEnd(EndReason::configError, exitCode, message);
 }
 
-void invalidParameter() {
-  configError("Invalid parameter");
-  platformHalt(0);
-}
+void invalidParameter() { configError("Invalid parameter"); }

@@ -17,6 +17,21 @@ struct ExportLine {
   std::string path;
 };
 
+// The wall shared with other BBSes as echomail: the keys as the sysop wrote
+// them (the area tag upper case, paths and texts keeping their case). The
+// wall checks and uses them; without an area none of it is used.
+struct EchoKeys {
+  std::string area{};      // ECHOAREA tag
+  std::string address{};   // ECHOADDRESS zone:net/node.point, the door's own
+  std::string uplink{};    // ECHOUPLINK zone:net/node; empty: the point's node
+  std::string password{};  // ECHOPASSWORD, the packets' password
+  std::string inbound{};   // ECHOINBOUND: where the tosser takes packets from
+  std::string outbound{};  // ECHOOUTBOUND: the outbound of the door's zone
+  std::string origin{};    // ECHOORIGIN; empty: the BBS's name
+  std::string limit{};     // ECHOLIMIT, lines a day from one system; empty: 20
+  bool on() const { return !area.empty(); }
+};
+
 struct ControlFields {
   uint8_t& bbsType;
   Text<30>& sysopFirstName;
@@ -47,6 +62,7 @@ struct ControlFields {
   uint16_t& inactivityMinutes;   // 0: no limit on a caller who types nothing
   std::vector<ExportLine>& exports;  // live copies of the wall, in file order
   uint8_t& keepLetters;          // 1: accented Latin letters stay in typed lines
+  EchoKeys& echo;
 };
 
 constexpr uint8_t callerCharsetCp437 = 0;
@@ -64,7 +80,9 @@ void readControlFile(std::string_view ctlFileName, ControlFields& fields);
 // and the exports; the error log is set up for their reports), without the
 // command line and without stopping at a bad value of another key; false,
 // with the defaults, when neither the control file nor its fallback exists.
-bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports);
+// The echo keys too, when echo is given.
+bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
+                       EchoKeys* echo = nullptr);
 // The name of the control file that the last of the two reads above opened
 // (empty before any): one of the door's own files.
 std::string_view controlFileOpened();
@@ -74,5 +92,10 @@ std::vector<std::string_view> controlFileKeys();
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);
 int countWords(std::string_view line);
-void configError(std::string_view message);
+// The exit code of an end on a setting that cannot be used.
+constexpr int exitConfigError = 0;
+// Shows the error on the local screen (two bells, "ERROR: " and the message,
+// two bells), holds it there two seconds and ends the program with the
+// code (the report for the sysop names the message too).
+[[noreturn]] void configError(std::string_view message, int exitCode = exitConfigError);
 [[noreturn]] void invalidParameter();

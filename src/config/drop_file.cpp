@@ -62,10 +62,7 @@ std::string upperString(std::string_view text) {
   return s;
 }
 
-void dropFileError(std::string_view message) {
-  configError(message);
-  platformHalt(0);
-}
+void dropFileError(std::string_view message) { configError(message); }
 
 int32_t textToNumber(std::string_view text) {
   std::size_t i = 0;

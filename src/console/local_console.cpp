@@ -3,7 +3,6 @@
 #include "platform/terminal/keyboard.h"
 #include "platform/host/program_end.h"
 #include "platform/terminal/screen.h"
-#include "platform/setup/sysop_report.h"
 
 namespace {
 uint8_t nextKey(uint64_t deadlineMs) {
@@ -11,17 +10,19 @@ uint8_t nextKey(uint64_t deadlineMs) {
   const KeyWaitEnd end = platformWaitKey(c, deadlineMs);
   if (end == KeyWaitEnd::key) return c;
   // Nobody is there to answer: the door ends as on a hang-up, and says so
-  // where a sysop who is not watching its screen looks.
-  constexpr const char* why[] = {"", "Hang-up or stop signal at the local log-on, returning to BBS.",
-                                 "No local keyboard to answer the local log-on, returning to BBS.",
-                                 "Nobody answered the local log-on, returning to BBS."};
-  const char* text = why[static_cast<int>(end)];
+  // where a sysop who is not watching its screen looks too.
+  struct Why { EndReason reason; const char* text; };
+  static constexpr Why why[] = {
+      {EndReason::done, ""},
+      {EndReason::logonSignal, "Hang-up or stop signal at the local log-on, returning to BBS."},
+      {EndReason::logonNoKeyboard, "No local keyboard to answer the local log-on, returning to BBS."},
+      {EndReason::logonNoAnswer, "Nobody answered the local log-on, returning to BBS."}};
+  const Why& w = why[static_cast<int>(end)];
   ScreenModel& screen = platformScreen();
   screen.lineEnd();
-  screen.write(text);
+  screen.write(w.text);
   screen.lineEnd();
-  platformSysopReport(text);
-  platformHalt(0);
+  platformEnd(w.reason, 0, w.text);
 }
 }  // namespace
 

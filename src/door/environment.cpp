@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "console/local_console.h"
 #include "door/color.h"
@@ -123,21 +124,24 @@ bool doorDetectRip() {
 
 bool doorDetectUtf8() {
   if (door.localMode) return false;
-  // From column 1, "é" in UTF-8 leaves the cursor in column 2 on a UTF-8
-  // terminal and in column 3 on one that draws each byte.
-  platformWatchCursorReport(door.comPort);
-  doorSendRemote("\r\xC3\xA9\x1b[6n");
+  // A terminal that does not speak RIP is still inside the query's control
+  // sequence, which has no final byte, and would take the next character as
+  // part of it: ESC ends whatever sequence is open and "[0m" makes it a
+  // harmless one. Then the cursor is reported from the start of the line,
+  // "é" is sent in UTF-8 and the cursor reported again: a UTF-8 terminal
+  // moved one column, a terminal that draws each byte two.
+  platformWatchCursorReports(door.comPort, 2);
+  doorSendRemote("\x1b[0m\r\x1b[6n\xC3\xA9\x1b[6n");
   constexpr uint32_t stepMs = 10;
-  uint16_t row = 0;
-  uint16_t column = 0;
+  std::vector<CursorPosition> at;
   bool answered = false;
   for (uint32_t waited = 0; !answered && waited < utf8AnswerLimitMs; waited += stepMs) {
     if (!doorCarrierPresent()) doorCarrierLost();
     platformDelay(stepMs);
-    answered = platformCursorReport(door.comPort, row, column);
+    answered = platformCursorReports(door.comPort, at);
   }
   platformEndCursorReportWait(door.comPort);
   // The test character goes again, on every kind of terminal.
   doorSendRemote("\r  \r");
-  return answered && column == 2;
+  return answered && at[1].row == at[0].row && at[1].column == at[0].column + 1;
 }

@@ -18,10 +18,11 @@ void doorReportMultitasker();
 void doorTimeSlice();
 bool doorDetectRip();
 
-// Asks the caller's terminal whether it shows UTF-8: a test character sent
-// as UTF-8 (one column wide there, two on a terminal that shows each byte)
-// and a cursor-position request. True for a UTF-8 terminal; a terminal
-// that does not answer within utf8AnswerLimitMs counts as code page 437.
-// The answer never reaches the door as keys, even when it comes late.
+// Asks the caller's terminal whether it shows UTF-8: the cursor position
+// before and after a test character sent as UTF-8 (one column wide there,
+// two on a terminal that shows each byte). True for a UTF-8 terminal; a
+// terminal that does not give both answers within utf8AnswerLimitMs counts
+// as code page 437. The answers never reach the door as keys, even when
+// they come late.
 bool doorDetectUtf8();
 constexpr uint32_t utf8AnswerLimitMs = 300;

@@ -5,7 +5,6 @@
 #include "console/video_adapter.h"
 #include "door/color.h"
 #include "door/output.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "platform/host/clock.h"
 #include "platform/host/program_end.h"
@@ -61,9 +60,7 @@ void doorCheckInactivity() {
   if (idle >= door.inactivityMinutes * 60000ull) {
     showNormalCursor();
     doorWriteLn();
-    doorReportEnd("Inactivity limit of " + std::to_string(door.inactivityMinutes) +
-                  " minutes reached, returning to BBS.");
-    platformHalt(0);
+    platformEnd(EndReason::inactivity, 0);
   }
   if (!warned && idle >= warningAfterMs(door.inactivityMinutes)) {
     warned = true;

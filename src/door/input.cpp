@@ -4,7 +4,6 @@
 #include "door/environment.h"
 #include "door/inactivity.h"
 #include "door/output.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/sysop_keys.h"
 #include "door/status_line.h"
@@ -47,8 +46,7 @@ void doorWaitKey(uint8_t& key) {
       // A local session has no carrier to lose, but its terminal can close
       // (SIGHUP) or the system can ask it to stop (SIGTERM): it ends the
       // same way, at a wait and never in the middle of a save.
-      doorReportEnd("Hang-up or stop signal, returning to BBS.");
-      platformHalt(0);
+      platformEnd(EndReason::stopSignal, 0);
     } else if (!platformKeyboardPresent()) {
       // Nor can it wait for keys that nobody can type (no sysop's terminal,
       // or it closed): that is its hang-up.

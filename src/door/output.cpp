@@ -5,7 +5,6 @@
 #include "comm/port_layer.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "platform/setup/line_config.h"
 #include "platform/host/program_end.h"
@@ -73,14 +72,7 @@ void doorSendRemote(std::string_view text) {
   for (char c : text) comSendChar(static_cast<uint8_t>(c));
 }
 
-void doorCarrierLost() {
-  ScreenModel& screen = platformScreen();
-  screen.lineEnd();
-  screen.write("Carrier Dropped, returning to BBS.");
-  screen.lineEnd();
-  doorReportEnd("Carrier Dropped, returning to BBS.");
-  platformHalt(0);
-}
+void doorCarrierLost() { platformEnd(EndReason::carrierLost, 0); }
 
 void doorWriteChar(uint8_t ch) {
   if (!door.localMode) comSendChar(ch);

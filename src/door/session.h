@@ -45,6 +45,7 @@ struct DoorSession {
   uint16_t inactivityMinutes = 0;
   std::vector<ExportLine> exports;
   uint8_t keepLetters = 0;
+  EchoKeys echo;
 
   // Process-wide state that start-up sets.
   Text<60> programName;

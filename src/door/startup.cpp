@@ -24,7 +24,10 @@
 #include "platform/terminal/terminal.h"
 
 namespace {
-ExitProcedure previousExitProc = nullptr;
+// Set once start-up has taken the video mode: an end before that (a line
+// setting that does not parse) leaves the mode alone, since there is no
+// mode to go back to.
+bool videoModeSaved = false;
 // How long the start-up screen holds the FOSSIL driver's failure for the
 // sysop to read before the door goes on.
 constexpr uint32_t fossilFailureShownMs = 1500;
@@ -72,7 +75,8 @@ ControlFields doorControlFields() {
       .callerCharset = door.callerCharset,
       .inactivityMinutes = door.inactivityMinutes,
       .exports = door.exports,
-      .keepLetters = door.keepLetters};
+      .keepLetters = door.keepLetters,
+      .echo = door.echo};
 }
 
 DropFields doorDropFields() {
@@ -114,6 +118,7 @@ void startDoor(std::string_view ctlFileName) {
   const Text255 ctlName = ctlFileName;
   ansiLocalReset();
   door.savedVideoMode = doorVideoMode();
+  videoModeSaved = true;
   door.useLocalAnsi = false;
   door.screenRows = 25;
   door.pollCount = 0;
@@ -128,11 +133,6 @@ void startDoor(std::string_view ctlFileName) {
   door.comPort = 0;
   door.stackedInput.clear();
   door.portOpen = false;
-  previousExitProc = exitProc;
-  exitProc = doorExitProc;
-  // The port layer's waits for a line that takes nothing watch what the
-  // key wait watches.
-  comSetWaitHook(doorWatch);
   door.redrawStatus = true;
   comGetDefaultPorts(door.portBase, door.portIrq);
 
@@ -193,7 +193,6 @@ void startDoor(std::string_view ctlFileName) {
 
 void doorExitProc() {
   if (!door.localMode) doorPortShutdown();
-  if (doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
+  if (videoModeSaved && doorVideoMode() != door.savedVideoMode) doorSetVideoMode(door.savedVideoMode);
   showNormalCursor();
-  exitProc = previousExitProc;
 }

@@ -12,6 +12,8 @@ void startDoor(std::string_view ctlFileName);
 // session's own.
 ControlFields doorControlFields();
 DropFields doorDropFields();
+// The door's exit step, at every end of a visit: the port drained and
+// closed, the video mode and the normal cursor put back.
 void doorExitProc();
 
 // The local video mode, through the video BIOS.

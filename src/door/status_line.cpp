@@ -7,7 +7,6 @@
 #include "door/color.h"
 #include "door/environment.h"
 #include "door/output.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "platform/host/clock.h"
 #include "platform/host/program_end.h"
@@ -115,8 +114,7 @@ void doorUpdateStatus() {
   if (doorTimeLeft() < 1) {
     showNormalCursor();
     doorWriteLn();
-    doorReportEnd("Time limit reached, returning to BBS.");
-    platformHalt(0);
+    platformEnd(EndReason::timeLimit, 0);
   }
   // Shown as unsigned numbers, as the status row always did: the seconds
   // count down from 60 to 1 within each minute.

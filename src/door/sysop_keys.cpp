@@ -1,7 +1,6 @@
 #include "door/sysop_keys.h"
 
 #include "door/chat.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/status_line.h"
 #include "platform/host/program_end.h"
@@ -31,8 +30,7 @@ void doorSysopFunction(uint8_t& key, uint8_t function) {
     case 8: door.timeAdjust = static_cast<int16_t>(door.timeAdjust - 5); break;
     case 10:
       doorEject();
-      doorReportEnd("The sysop ejected the caller, returning to BBS.");
-      platformHalt(0);
+      platformEnd(EndReason::ejected, 0);
     default: break;
   }
 }

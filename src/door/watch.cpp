@@ -5,7 +5,6 @@
 #include "comm/port_layer.h"
 #include "door/inactivity.h"
 #include "door/output.h"
-#include "door/report.h"
 #include "door/session.h"
 #include "door/status_line.h"
 #include "door/sysop_keys.h"
@@ -38,8 +37,7 @@ uint64_t doorNextDueMs() {
 void doorWatch() {
   if (platformHangupSignalled()) {
     if (door.localMode) {
-      doorReportEnd("Hang-up or stop signal, returning to BBS.");
-      platformHalt(0);
+      platformEnd(EndReason::stopSignal, 0);
     }
     doorCarrierLost();
   }

@@ -10,6 +10,7 @@
 #include "wall/color_writer.h"
 #include "wall/screen_file.h"
 #include "wall/wall_file.h"
+#include "wall/wall_origins.h"
 
 namespace {
 // The PC's text palette, as a VGA shows it.
@@ -131,7 +132,12 @@ std::string asAnsi(const std::vector<WallLine>& lines, bool utf8) {
   return out;
 }
 
-std::string asJson(const std::vector<WallLine>& lines) {
+// The origin of line i, "" for the BBS's own.
+std::string originOf(const WallPage& page, std::size_t i) {
+  return i < page.origins.size() ? page.origins[i] : std::string();
+}
+
+std::string asJson(const std::vector<WallLine>& lines, const WallPage& page) {
   std::string out = "{\n  \"lines\": [\n";
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string text;
@@ -142,7 +148,11 @@ std::string asJson(const std::vector<WallLine>& lines) {
       runs += "{\"text\": \"" + jsonEscaped(cp437ToUtf8(r.text)) + "\", \"color\": " + std::to_string(r.color) +
               ", \"name\": \"" + pcNames[r.color] + "\", \"rgb\": \"" + pcRgb[r.color] + "\"}";
     }
-    out += "    {\"text\": \"" + jsonEscaped(text) + "\", \"runs\": [" + runs + "]}";
+    // Lines from other systems name theirs; the BBS's own have none.
+    const std::string origin = originOf(page, i);
+    const std::string originJson =
+        origin.empty() ? "" : ", \"origin\": \"" + jsonEscaped(cp437ToUtf8(origin)) + "\"";
+    out += "    {\"text\": \"" + jsonEscaped(text) + "\"" + originJson + ", \"runs\": [" + runs + "]}";
     out += i + 1 < lines.size() ? ",\n" : "\n";
   }
   out += "  ]\n}\n";
@@ -164,14 +174,18 @@ std::string asHtml(const std::vector<WallLine>& lines, const WallPage& page) {
       ".wall { display: inline-block; background: #000000; color: #aaaaaa; padding: 1ch;"
       " font-size: min(16px, 1.9vw); line-height: 1.2; white-space: pre; width: 80ch; overflow: hidden; }\n";
   for (int c = 0; c < 16; ++c) out += ".c" + std::to_string(c) + " { color: " + pcRgb[c] + "; }\n";
+  out += ".from { font-size: 0.6em; line-height: 1.1; color: #555555; }\n";
   out += "</style>\n</head>\n<body>\n<h1>" + bbs + "</h1>\n<p class=\"made\">Made " + htmlEscaped(page.madeAt) +
          "</p>\n<div class=\"wall\">";
-  for (const WallLine& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
     out += "<div class=\"line\">";
-    for (const Run& r : line) {
+    for (const Run& r : lines[i]) {
       out += "<span class=\"c" + std::to_string(r.color) + "\">" + htmlEscaped(cp437ToUtf8(r.text)) + "</span>";
     }
     out += "&#8203;</div>";
+    // A line from another system says where from, in small print under it.
+    const std::string origin = originOf(page, i);
+    if (!origin.empty()) out += "<div class=\"from\">from " + htmlEscaped(cp437ToUtf8(origin)) + "</div>";
   }
   out += "</div>\n</body>\n</html>\n";
   return out;
@@ -258,14 +272,17 @@ std::string exportWallLines(WallExportFormat format, const std::vector<std::stri
     case WallExportFormat::html: return asHtml(lines, page);
     case WallExportFormat::ansi: return asAnsi(lines, false);
     case WallExportFormat::ansiUtf8: return asAnsi(lines, true);
-    case WallExportFormat::json: return asJson(lines);
+    case WallExportFormat::json: return asJson(lines, page);
     case WallExportFormat::text: break;
   }
   return asText(lines);
 }
 
 std::string exportWall(WallExportFormat format, const WallPage& page) {
-  return exportWallLines(format, wallOnDisk(), page);
+  const std::vector<std::string> wall = wallOnDisk();
+  WallPage withOrigins = page;
+  if (withOrigins.origins.empty()) withOrigins.origins = wallPageFor(page.bbsName, wall).origins;
+  return exportWallLines(format, wall, withOrigins);
 }
 
 void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,

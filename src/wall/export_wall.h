@@ -19,11 +19,15 @@ bool wallExportFormatFromName(std::string_view name, WallExportFormat& format);
 struct WallPage {
   std::string bbsName;  // CP437
   std::string madeAt;   // when it was made, as the sysop reads the time
+  // Where each line comes from (CP437, "" for the BBS's own lines), when
+  // the wall is shared with other systems; may be shorter than the wall.
+  std::vector<std::string> origins{};
 };
 
 // The wall's 13 lines (as stored, colour codes included) in the format.
 std::string exportWallLines(WallExportFormat format, const std::vector<std::string>& lines, const WallPage& page);
-// The same for the wall on disk ("scrawlmk.dat" in the current directory).
+// The same for the wall on disk ("scrawlmk.dat" in the current directory),
+// with the origins kept beside it.
 std::string exportWall(WallExportFormat format, const WallPage& page);
 
 // Rewrites each target's file from the new wall: the text goes to a new

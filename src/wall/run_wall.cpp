@@ -12,6 +12,7 @@
 #include "platform/host/random.h"
 #include "platform/terminal/screen.h"
 #include "wall/color_writer.h"
+#include "wall/echo_wall.h"
 #include "wall/screen_file.h"
 #include "wall/wall_file.h"
 
@@ -71,7 +72,9 @@ bool editAttempt(int& saveCount) {
       ++saveCount;
       doorWrite("S");
       platformDelay(answerShownMs);
-      saveWallLine(door.userFirstName, door.userLastName, colorChar, wallText, typedLine, doorWatch);
+      saveWallLine(door.userFirstName, door.userLastName, colorChar, wallText, typedLine, doorWatch,
+                   echoSaveStep(door.userFirstName, door.userLastName, colorChar, wallText));
+      echoAfterSave();
       return true;
     case 'A': case 'a':
       doorWrite("A");
@@ -91,6 +94,8 @@ char drawColorChar() {
 }
 
 void runWall() {
+  // Lines from other systems come in before the caller sees the wall.
+  echoVisitStart();
   int saveCount = 0;
   for (;;) {
     openWallForReading();

@@ -6,6 +6,7 @@
 #include "platform/host/idle.h"
 #include "platform/host/program_end.h"
 #include "wall/export_wall.h"
+#include "wall/wall_origins.h"
 
 namespace {
 DosFile wallReader;
@@ -19,17 +20,23 @@ uint16_t trustedPath(const char* name, std::string& hostPath, std::string& repor
   return err;
 }
 
-// The wall as it stands: all its lines, by the text-file rules, and the
+// The wall as it stands: its lines, by the text-file rules, and the
 // permission bits the sysop gave it.
 struct CurrentWall {
   std::vector<std::string> lines;
   uint32_t mode = 0;
 };
 
-uint16_t readWholeWall(const std::string& hostPath, CurrentWall& wall) {
+// newest, when not 0: only the wall's newest lines, that many, found from
+// the end of the file, however much the sysop left before them.
+uint16_t readCurrentWall(const std::string& hostPath, std::size_t newest, CurrentWall& wall) {
   DosFile f;
   if (uint16_t err = f.openReadHost(hostPath)) return err;
   wall.mode = f.mode();
+  if (newest != 0) {
+    if (uint16_t err = f.readLastLines(newest, wall.lines)) return err;
+    return f.close();
+  }
   std::string line;
   for (;;) {
     if (uint16_t err = f.readLine(line)) return err;
@@ -83,13 +90,14 @@ uint16_t writeTempWall(const std::string& tempPath, const std::vector<std::strin
 }
 
 // Takes the lock of f, trying again while another process holds it, until
-// the deadline (the host's milliseconds: a wait on other processes).
-uint16_t lockBy(DosFile& f, uint64_t deadline, void (*waiting)()) {
+// the deadline (the host's milliseconds: a wait on other processes); with
+// once, a lock held elsewhere is dosLockViolation at once.
+uint16_t lockBy(DosFile& f, uint64_t deadline, void (*waiting)(), bool once = false) {
   // A save takes milliseconds: the first tries come soon after each other.
   uint32_t retryMs = 1;
   for (;;) {
     const uint16_t err = f.tryLockExclusive();
-    if (err != dosLockViolation) return err;
+    if (err != dosLockViolation || once) return err;
     if (platformHostMs() >= deadline) return dosLockViolation;
     if (waiting) waiting();
     // Sleeps as an idle door does: the sysop's keys and the caller's line
@@ -173,7 +181,7 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines) {
   return lines;
 }
 
-void changeWall(const WallChange& what) {
+bool changeWall(const WallChange& what) {
   const uint64_t deadline = platformHostMs() + wallLockWaitMs;
   std::string name;
   // The log is never replaced, so its lock is the same file for every node
@@ -183,7 +191,8 @@ void changeWall(const WallChange& what) {
   dosCheck(logFound, name);
   DosFile log;
   dosCheck(log.openAppendHost(logPath), wallLogName);
-  if (const uint16_t err = lockBy(log, deadline, what.waiting); err != dosOk) {
+  if (const uint16_t err = lockBy(log, deadline, what.waiting, what.giveUpIfLocked); err != dosOk) {
+    if (err == dosLockViolation && what.giveUpIfLocked) return false;
     if (err == dosLockViolation) lockTimedOut(wallLogName);
     platformRunError(err, wallLogName);
   }
@@ -198,7 +207,8 @@ void changeWall(const WallChange& what) {
   const std::string tempPath = dosHostJoin(wallDir, wallTempName);
   DosFile wallLock;
   dosCheck(wallLock.openLockHost(lockPath), lockPath);
-  if (const uint16_t err = lockBy(wallLock, deadline, what.waiting); err != dosOk) {
+  if (const uint16_t err = lockBy(wallLock, deadline, what.waiting, what.giveUpIfLocked); err != dosOk) {
+    if (err == dosLockViolation && what.giveUpIfLocked) return false;
     if (err == dosLockViolation) lockTimedOut(lockPath);
     platformRunError(err, lockPath);
   }
@@ -225,23 +235,80 @@ void changeWall(const WallChange& what) {
   }
 
   CurrentWall wall;
-  failed(readWholeWall(wallPath, wall), wallFileName);
+  failed(readCurrentWall(wallPath, what.newestLines, wall), wallFileName);
   if (what.change) what.change(wall.lines);
   failed(writeTempWall(tempPath, wall.lines, wall.mode), wallTempName);
+  if (what.side.commit) {
+    std::string sideName;
+    const uint16_t err = what.side.commit(WallSideContext{wall.lines, wallDir}, sideName);
+    if (err != dosOk) {
+      dosDeleteHost(tempPath);
+      failed(err, sideName);
+    }
+  }
   // The wall goes from its old version to the new one in one step.
   if (const uint16_t renamed = dosRenameHost(tempPath, wallPath); renamed != dosOk) {
     dosDeleteHost(tempPath);
+    if (what.side.undo) what.side.undo();
     failed(renamed, wallFileName);
   }
   if (what.replaced) what.replaced(wall.lines);
   dosCheck(wallLock.close(), lockPath);
   dosCheck(log.close(), wallLogName);  // closing releases the lock
+  return true;
+}
+
+uint16_t lockWallLog(DosFile& log, bool once, void (*waiting)()) {
+  std::string path, name;
+  if (const uint16_t err = trustedPath(wallLogName, path, name)) return err;
+  if (const uint16_t err = log.openAppendHost(path)) return err;
+  return lockBy(log, platformHostMs() + wallLockWaitMs, waiting, once);
+}
+
+uint16_t wallReadFileLines(const std::string& hostPath, std::vector<std::string>& lines, std::size_t most) {
+  lines.clear();
+  DosFile f;
+  const uint16_t opened = f.openReadHost(hostPath);
+  if (opened == dosFileNotFound) return dosOk;
+  if (opened != dosOk) return opened;
+  while (!f.atEof() && lines.size() < most) {
+    std::string line;
+    if (const uint16_t err = f.readLine(line)) return err;
+    if (f.atEof() && line.empty()) break;
+    lines.push_back(line);
+  }
+  return f.close();
+}
+
+uint16_t wallReplaceFile(const std::string& hostPath, const std::vector<std::string>& lines) {
+  const std::string temp = hostPath + ".tmp";
+  if (const uint16_t stale = dosDeleteHost(temp); stale != dosOk && stale != dosFileNotFound) return stale;
+  uint32_t mode = 0;
+  {
+    DosFile old;
+    if (old.openReadHost(hostPath) == dosOk) mode = old.mode();
+  }
+  if (const uint16_t err = writeTempWall(temp, lines, mode)) return err;
+  if (const uint16_t err = dosRenameHost(temp, hostPath); err != dosOk) {
+    dosDeleteHost(temp);
+    return err;
+  }
+  return dosOk;
+}
+
+std::string wallBesidePath(std::string_view name, std::string& why) {
+  std::string wallPath;
+  if (trustedPath(wallFileName, wallPath, why) != dosOk) return "";
+  why.clear();
+  return dosHostJoin(dosHostDirectory(wallPath), name);
 }
 
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
-                  std::string_view typedLine, void (*waitingForLock)()) {
+                  std::string_view typedLine, void (*waitingForLock)(), const WallSideStep& side) {
   const std::string line = wallLineFor(first, last, colorChar, wallText);
+  // The new wall is the newest 12 lines and this one.
   changeWall(WallChange{.logEntry = wallLogEntryFor(first, last, typedLine),
+                        .newestLines = wallLines - 1,
                         .change =
                             [&](std::vector<std::string>& lines) {
                               lines.push_back(line);
@@ -250,9 +317,9 @@ void saveWallLine(std::string_view first, std::string_view last, char colorChar,
                         .waiting = waitingForLock,
                         .replaced =
                             [](const std::vector<std::string>& newWall) {
-                              writeWallExports(door.exports, newWall,
-                                               WallPage{door.bbsName.str(), platformDateTimeText()});
-                            }});
+                              writeWallExportsFor(door.exports, door.bbsName.str(), newWall);
+                            },
+                        .side = side});
 }
 
 std::vector<std::string> visibleWall(std::vector<std::string> lines) {

@@ -53,6 +53,22 @@ std::vector<std::string> wallLogEntryFor(std::string_view first, std::string_vie
 // there are fewer.
 std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 
+// What must change together with the wall, in the same transaction: files
+// in the door directory or beside the wall (a queue of lines to send, the
+// lines taken from other systems, where the wall's lines come from).
+struct WallSideContext {
+  const std::vector<std::string>& newWall;
+  const std::string& wallDirectory;  // the directory of the wall's real file
+};
+struct WallSideStep {
+  // Runs under both locks once the new wall is written and durable beside
+  // the real one, just before it is renamed into place. A DOS error, with
+  // the name to report it under, fails the change.
+  std::function<uint16_t(const WallSideContext& wall, std::string& failedName)> commit{};
+  // Takes back what commit did when the wall could not be put in place.
+  std::function<void()> undo{};
+};
+
 // One change of the wall, whole or not at all: under the log's lock and
 // then the wall's, the log entry (when there is one) is appended and made
 // durable, change turns the current wall's lines into the new wall's, which
@@ -65,20 +81,51 @@ std::vector<std::string> trimmedWall(std::vector<std::string> lines);
 // waiting runs while a lock is held elsewhere (about every
 // wallLockRetryMs); it may end the program, which then changes nothing. A
 // lock not had within wallLockWaitMs ends the program with run-time error
-// dosLockViolation naming the locked file, nothing changed.
+// dosLockViolation naming the locked file, nothing changed. With
+// giveUpIfLocked a lock held elsewhere is not waited for: the result is
+// then false and nothing has changed.
+//
+// side runs after the new wall is written and before it is renamed into
+// place; a failure there takes the log entry back too.
+//
+// newestLines, when not 0, gives change only the wall's newest lines, that
+// many (fewer on a shorter wall), read from the end of the file: a change
+// that keeps only those takes the same time however many lines the sysop
+// left in the file before them.
 struct WallChange {
   std::vector<std::string> logEntry{};
+  std::size_t newestLines = 0;
   std::function<void(std::vector<std::string>& lines)> change{};
   void (*waiting)() = nullptr;
   std::function<void(const std::vector<std::string>& newWall)> replaced{};
+  WallSideStep side{};
+  bool giveUpIfLocked = false;
 };
-void changeWall(const WallChange& what);
+bool changeWall(const WallChange& what);
+
+// Takes the log's lock alone, the first lock of every change: for work that
+// must not run beside a change of this directory's wall (sending the lines
+// a change queued). once: a lock held elsewhere is dosLockViolation at
+// once; else it is waited for as a change waits. Closing log lets it go.
+uint16_t lockWallLog(DosFile& log, bool once, void (*waiting)());
+// Reads a small file of text lines kept beside the wall's files: a missing
+// file has none; at most `most` lines are read.
+uint16_t wallReadFileLines(const std::string& hostPath, std::vector<std::string>& lines, std::size_t most);
+// Replaces a small file of text lines in one step: the lines go to a new
+// file beside it (a stale one left by a kill is removed first: callers hold
+// the wall's locks), made durable, renamed over it.
+uint16_t wallReplaceFile(const std::string& hostPath, const std::vector<std::string>& lines);
+// The host path of a file beside the wall's real file (where its lock is),
+// for what belongs to the wall wherever its door directories are; empty
+// when the wall cannot be found (why says so).
+std::string wallBesidePath(std::string_view name, std::string& why);
 
 // A whole save: log entry, then the new wall with the line at its end,
 // trimmed to 13 lines; then the session's live exports. waitingForLock as
 // in WallChange.
+// side as in WallChange (a line to send to other systems).
 void saveWallLine(std::string_view first, std::string_view last, char colorChar, std::string_view wallText,
-                  std::string_view typedLine, void (*waitingForLock)() = nullptr);
+                  std::string_view typedLine, void (*waitingForLock)() = nullptr, const WallSideStep& side = {});
 
 // The wall as callers see it: its first 13 lines, empty ones past its end.
 std::vector<std::string> visibleWall(std::vector<std::string> lines);

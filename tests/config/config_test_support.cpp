@@ -11,7 +11,6 @@
 #include "support/program_end_guard.h"
 
 namespace {
-ExitProcedure savedExitProc = nullptr;
 std::function<std::string()> exitReport;
 std::filesystem::path childScratch;
 
@@ -30,7 +29,6 @@ void reportingExitProc() {
   std::error_code ec;
   std::filesystem::current_path(childScratch.parent_path(), ec);
   std::filesystem::remove_all(childScratch, ec);
-  exitProc = savedExitProc;
 }
 }  // namespace
 
@@ -44,7 +42,6 @@ void ConfigTest::SetUp() {
   platformScreen().reset();
   platformClearKeys();
   platformSetArguments(std::vector<std::string>{});
-  platformResetExitChain();
   installProgramEndGuard();
   childScratch = scratch;
 }
@@ -82,8 +79,7 @@ std::vector<std::string> screenLines() {
 
 void reportAtExit(std::function<std::string()> report) {
   exitReport = std::move(report);
-  savedExitProc = exitProc;
-  exitProc = reportingExitProc;
+  platformAddExitStep(ExitStage::program, reportingExitProc);
 }
 
 std::string quotePattern(std::string_view text) {

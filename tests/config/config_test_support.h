@@ -95,6 +95,7 @@ struct ControlStore {
   uint16_t inactivityMinutes = 0;
   std::vector<ExportLine> exports;
   uint8_t keepLetters = 0;
+  EchoKeys echo;
 
   ControlFields fields() {
     return ControlFields{
@@ -123,7 +124,8 @@ struct ControlStore {
         .callerCharset = callerCharset,
         .inactivityMinutes = inactivityMinutes,
         .exports = exports,
-        .keepLetters = keepLetters};
+        .keepLetters = keepLetters,
+        .echo = echo};
   }
   void read(std::string_view ctlFileName = "Scrawlmk.ctl") {
     ControlFields f = fields();

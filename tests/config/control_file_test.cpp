@@ -138,6 +138,17 @@ TEST_F(ControlFileTest, TextKeysTakeTheRestOfTheLineAsWritten) {
        std::string(80, 'p')},
       {"PAUSECODE <Press a key>", [](const ControlStore& s) { return s.pauseCode.str(); }, "<Press a key>"},
       {"BBSNAME", [](const ControlStore& s) { return s.bbsName.str(); }, ""},
+      // The echo keys: the tag and the addresses are words, the password,
+      // the paths and the origin keep their case and their length.
+      {"echoarea wall_Echo", [](const ControlStore& s) { return s.echo.area; }, "WALL_ECHO"},
+      {"ECHOADDRESS 21:1/100.1 extra", [](const ControlStore& s) { return s.echo.address; }, "21:1/100.1"},
+      {"ECHOPASSWORD  SeCret ", [](const ControlStore& s) { return s.echo.password; }, "SeCret"},
+      {"ECHOINBOUND /var/spool/Ftn/" + std::string(120, 'i'), [](const ControlStore& s) { return s.echo.inbound; },
+       "/var/spool/Ftn/" + std::string(120, 'i')},
+      {"ECHOORIGIN The Den, Harbour Town", [](const ControlStore& s) { return s.echo.origin; },
+       "The Den, Harbour Town"},
+      {"ECHOLIMIT 5", [](const ControlStore& s) { return s.echo.limit; }, "5"},
+      {"BBSNAME x", [](const ControlStore& s) { return s.echo.area + s.echo.limit + s.echo.uplink; }, ""},
   };
   for (const TextCase& c : cases) {
     store = ControlStore{};
@@ -252,14 +263,17 @@ TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
   }
 }
 
-TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsAndWaits) {
-  configError("Something is wrong");
-  EXPECT_EQ(screenLines(), std::vector<std::string>{"ERROR: Something is wrong"});
-  EXPECT_EQ(platformScreen().bells(), 4);
-  EXPECT_EQ(clock.monotonicMs(), 2000u);
+TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsWaitsAndEndsWithItsCode) {
   // The two last beeps come after the line end: the cursor waits on the next row.
-  EXPECT_EQ(platformScreen().cursorRow(), 2);
-  EXPECT_EQ(platformScreen().cursorColumn(), 1);
+  EXPECT_EXIT(
+      {
+        reportAtExit([] {
+          return "cursor " + std::to_string(platformScreen().cursorRow()) + "," +
+                 std::to_string(platformScreen().cursorColumn());
+        });
+        configError("Something is wrong", 9);
+      },
+      ::testing::ExitedWithCode(9), screenPattern({"ERROR: Something is wrong"}, 4, 2000) + " cursor 2,1\n");
 }
 }  // namespace
 

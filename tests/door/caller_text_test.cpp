@@ -145,7 +145,7 @@ class CharsetDetectionTest : public RemoteDoorTest {
 };
 }  // namespace
 
-TEST_F(CharsetDetectionTest, ColumnOfTheAnswerTellsTheCharacterSet) {
+TEST_F(CharsetDetectionTest, ColumnsBeforeAndAfterTheTestCharacterTellTheCharacterSet) {
   struct Case {
     const char* terminal;
     std::string answer;
@@ -153,40 +153,44 @@ TEST_F(CharsetDetectionTest, ColumnOfTheAnswerTellsTheCharacterSet) {
     bool utf8;
   };
   const Case cases[] = {
-      {"UTF-8", "\x1b[5;2R", false, true},
-      {"code page 437", "\x1b[5;3R", false, false},
-      {"UTF-8, answer in two reads", "\x1b[12;2R", true, true},
+      {"UTF-8", "\x1b[5;1R\x1b[5;2R", false, true},
+      {"code page 437", "\x1b[5;1R\x1b[5;3R", false, false},
+      {"UTF-8, answers in pieces", "\x1b[12;1R\x1b[12;2R", true, true},
+      {"UTF-8, not back in column 1", "\x1b[5;7R\x1b[5;8R", false, true},
+      {"test character not drawn", "\x1b[5;1R\x1b[5;1R", false, false},
+      {"only one answer", "\x1b[5;2R", false, false},
       {"silent", "", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
     line.peerTake();
     EXPECT_EQ(detect(c.answer, c.split), c.utf8);
-    // The test character in UTF-8 and the request, then the character
-    // rubbed out again on any terminal.
-    EXPECT_NE(seen.find("\r\xc3\xa9\x1b[6n"), std::string::npos) << seen;
+    // Any sequence left open is ended, the cursor asked for before and
+    // after the test character in UTF-8, then the character rubbed out
+    // again on any terminal.
+    EXPECT_NE(seen.find("\x1b[0m\r\x1b[6n\xc3\xa9\x1b[6n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("\r  \r"), std::string::npos) << seen;
-    if (c.answer.empty()) {
+    if (c.answer.size() < 10) {
       EXPECT_GE(waitedMs, utf8AnswerLimitMs);
       EXPECT_LE(waitedMs, utf8AnswerLimitMs + 20);
     } else {
       EXPECT_LT(waitedMs, 100u);
     }
-    // The answer never reaches the door as keys; what the caller types
-    // after it does.
+    // The answers never reach the door as keys; what the caller types
+    // after them does.
     line.peerSend("k");
     EXPECT_EQ(keys(), "k");
   }
 }
 
-TEST_F(CharsetDetectionTest, LateAnswerIsTakenOutButOtherEscapesPass) {
+TEST_F(CharsetDetectionTest, LateAnswersAreTakenOutButOtherEscapesPass) {
   EXPECT_FALSE(detect(""));
-  // The answer comes after the door stopped waiting, among typed keys; an
+  // The answers come after the door stopped waiting, among typed keys; an
   // ESC that begins no report is the caller's.
-  line.peerSend("a\x1b[7;2Rb\x1b");
-  line.peerSend("[A");
+  line.peerSend("a\x1b[7;1Rb\x1b");
+  line.peerSend("[A\x1b[7;2R");
   EXPECT_EQ(keys(), "ab\x1b[A");
-  // Only one answer is taken: the next one is the caller's typing.
+  // Only the two answers are taken: the next one is the caller's typing.
   line.peerSend("\x1b[1;1R");
   EXPECT_EQ(keys(), "\x1b[1;1R");
 }

@@ -32,8 +32,7 @@ class CharsetSettingTest : public DoorTest {
     doorResetSession();
     door.programName = "Scrawlmark 1.0";
     platformScreen().reset();
-    platformResetExitChain();
-    installProgramEndGuard();
+    resetProgramEnd();
     dir.write("Scrawlmk.ctl", "BBSTYPE LOCAL\r\n" + ctlLine + "\r\n");
     if (setting) {
       setenv("SCRAWLMARK_CHARSET", setting, 1);

@@ -118,7 +118,7 @@ TEST_F(EnvironmentTest, EachEnvironmentIsDetectedReportedAndGivenItsTimeSlice) {
     doorResetSession();
     door.programName = "Scrawlmark 1.0";
     platformScreen().reset();
-    platformResetExitChain();
+    resetProgramEnd();
     guardProgramEnd();
     platformClearKeys();
     platformSetArguments(c.argument[0] ? std::vector<std::string>{"scrawlmark", c.argument}

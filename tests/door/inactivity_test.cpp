@@ -63,12 +63,9 @@ TEST_F(InactivityTest, WarnsAMinuteBeforeAndThenEnds) {
   // The child reports, from its exit, when it ended and whether it warned.
   static InactivityTest* self = nullptr;
   self = this;
-  static ExitProcedure next = nullptr;
-  next = exitProc;
-  exitProc = [] {
+  platformAddExitStep(ExitStage::program, [] {
     fprintf(stderr, "ended after %d s, warned %d\n", self->time.seconds, warningShown() ? 1 : 0);
-    exitProc = next;
-  };
+  });
   uint8_t key = 0;
   EXPECT_EXIT(doorWaitKey(key), ::testing::ExitedWithCode(0), "ended after 18[05] s, warned 1");
 }

@@ -39,14 +39,11 @@ TEST_F(OutputTest, CarrierLossEndsTheDoorBeforeSending) {
 
 TEST_F(OutputTest, CarrierLostMessageOnTheLocalScreen) {
   line.peerHangUp();
-  // The child writes the screen to stderr from an exit procedure, so the
+  // The child writes the screen to stderr from an exit step, so the
   // parent can see what the sysop would have seen.
-  static ExitProcedure next = nullptr;
-  next = exitProc;
-  exitProc = [] {
+  platformAddExitStep(ExitStage::program, [] {
     for (int y = 1; y <= 5; ++y) fprintf(stderr, "%s\n", platformScreen().rowText(y).c_str());
-    exitProc = next;
-  };
+  });
   EXPECT_EXIT(doorWrite("lost"), ::testing::ExitedWithCode(0), "Carrier Dropped, returning to BBS\\.");
 }
 

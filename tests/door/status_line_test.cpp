@@ -265,7 +265,6 @@ TEST_F(StatusLineTest, ExitProcedureShowsTheNormalCursor) {
   doorExitProc();
   EXPECT_EQ(platformScreen().cursorStart(), 12);
   EXPECT_EQ(platformScreen().cursorEnd(), 13);
-  platformResetExitChain();
 }
 
 TEST_F(StatusLineTest, TimeUpEndsTheDoorWithExitCodeZero) {

@@ -13,18 +13,10 @@ demo_copy "$dir"
 cp "$dir/scrawlmk.dat" "$dir/wall.before"
 
 strip_codes() { sed -e 's/`.//g' -e 's/ *$//'; }
-expect_row() {  # $1 = row, $2 = text
-  local got; got="$(screen_row "$1" | sed 's/ *$//')"
-  [ "$got" = "$2" ] || fail "row $1: expected '$2', got '$got'"
-}
 expect_cursor() { local c; c="$(cursor_pos)"; [ "$c" = "$1" ] || fail "cursor at $c, expected $1"; }
 wall_row() { tr -d '\r' < "$dir/scrawlmk.dat" | sed -n "${1}p" | strip_codes; }
 expect_wall_on_screen() {
   for i in $(seq 1 13); do expect_row $((i + 7)) "$(wall_row "$i")"; done
-}
-wait_cursor() {  # $1 = "column row"
-  for _ in $(seq 1 100); do [ "$(cursor_pos)" = "$1" ] && return 0; sleep 0.1; done
-  fail "cursor never reached $1 (at $(cursor_pos))"
 }
 
 tmux_start "scrawl-e2e-$$" "$dir" "$bin"

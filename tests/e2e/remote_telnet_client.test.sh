@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # A whole visit with a real telnet client as the caller: Debian's telnet runs
-# in a private tmux server (80x25) and connects to the door's telnet
-# listener; keys are typed into its pane and its screen is read back. The
-# client must take the door's offers (the door echoes, so the line shows
-# each key once), send Enter its own way, show the wall in its colours and
-# the prompts at their places; the save lands in the wall and the log. The
-# pane is a UTF-8 terminal, so the door translates its code page 437 for it
-# (CHARSET UTF8): the screen file's frames show as box drawing.
+# in a private tmux server (80x25); keys are typed into its pane and its
+# screen is read back. Twice, as the README tells a sysop to try it:
+# - listener: the client connects to the door's telnet listener and takes
+#   the door's offers (the door echoes, so the line shows each key once);
+# - stdio: socat starts the door on the accepted socket (standard input and
+#   output, no telnet spoken), and the client is put in character mode at
+#   its prompt (Ctrl-], "mode character"), which also ends its local echo.
+# Either way the client must send Enter its own way, show the wall in its
+# colours and the prompts at their places, and the save lands in the wall
+# and the log. The pane is a UTF-8 terminal, so the door translates its code
+# page 437 for it (CHARSET UTF8): the screen file's frames show as box
+# drawing.
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
@@ -16,29 +21,27 @@ here="$(cd "$(dirname "$0")" && pwd)"
 command -v telnet >/dev/null || rfail "telnet is not installed (scripts/deps.sh installs it)"
 caller_install
 
+visit() {  # $1 = listener | stdio
 remote_dir uart
 printf 'CHARSET UTF8\r\n' >> "$dir/Scrawlmk.ctl"
 port="$(free_port)"
-start_door "telnet:127.0.0.1:$port"
-# Connect only once the door listens: it takes a single caller.
-hexport="$(printf '%04X' "$port")"
-for _ in $(seq 1 100); do
-  grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp && break
-  sleep 0.05
-done
-grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp || rfail "the door does not listen on $port"
+if [ "$1" = listener ]; then
+  start_door "telnet:127.0.0.1:$port"
+else
+  start_stdio_door "$port"
+fi
+# Connect only once the door (or socat) listens: it takes a single caller.
+wait_listening "$port"
 
 mkdir "$dir/pane"
-tmux_start "scrawl-telnet-$$" "$dir/pane" "telnet 127.0.0.1 $port"
+tmux_start "scrawl-telnet-$$-$1" "$dir/pane" "telnet 127.0.0.1 $port"
+if [ "$1" = stdio ]; then
+  wait_for 'Escape character is'
+  send C-]
+  wait_for '^telnet>'
+  type_text "mode character"; send Enter
+fi
 
-wait_cursor() {  # $1 = "column row"
-  for _ in $(seq 1 100); do [ "$(cursor_pos)" = "$1" ] && return 0; sleep 0.1; done
-  fail "cursor never reached $1 (at $(cursor_pos))"
-}
-expect_row() {  # $1 = row, $2 = text
-  local got; got="$(screen_row "$1" | sed 's/ *$//')"
-  [ "$got" = "$2" ] || fail "row $1: expected '$2', got '$got'"
-}
 expect_wall() {  # $1 = wall file
   local out=""
   for _ in $(seq 1 20); do
@@ -77,5 +80,9 @@ expect_door_end 10
 wait_for 'Connection closed by foreign host' 5
 tmux_stop
 check_files --saved "From a real telnet"
-echo "PASS visit with Debian's telnet client"
+echo "PASS visit with Debian's telnet client ($1)"
 [ -n "${KEEP:-}" ] || rm -rf "$dir"
+}
+
+visit listener
+visit stdio

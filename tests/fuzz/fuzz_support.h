@@ -2,12 +2,12 @@
 // What every fuzz target shares: a scratch directory made once per process
 // and entered, a clock that only moves when the door delays (so a delay
 // costs nothing), and for each input a fresh session, screen, key queue and
-// exit chain.
+// program end.
 //
-// The door ends by platformHalt, which leaves the process with _Exit: that
-// bypasses libFuzzer's own exit detection, and a halt with code 0 would end
-// a fuzzing run as if all were well. So every input runs with an exit
-// procedure at the head of the chain that reports the end and aborts: an
+// The door ends by platformEnd, which leaves the process with _Exit: that
+// bypasses libFuzzer's own exit detection, and an end with code 0 would end
+// a fuzzing run as if all were well. So every input runs with a first exit
+// step, and no other, that reports the end and aborts: an
 // unexpected program end is a crash, and libFuzzer keeps the input that
 // caused it. A target whose reader ends the door on purpose for some inputs
 // keeps those inputs away from it (each target says how).
@@ -31,6 +31,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/host/program_end.h"
+#include "platform/setup/wiring.h"
 #include "platform/terminal/screen.h"
 
 // A broken expectation of a target: reported like a crash.
@@ -75,6 +76,7 @@ inline void fuzzInitProcess() {
   std::atexit(fuzzRemoveScratch);
   static TestClock clock;
   platformSetClock(&clock);
+  platformWire();
 }
 
 // Before each input: everything as at program start, and a halt aborts.
@@ -86,8 +88,8 @@ inline void fuzzPrepare() {
   platformClearKeys();
   platformClearFileFaults();
   platformSetArguments(std::vector<std::string>{});
-  platformResetExitChain();
-  exitProc = fuzzHaltIsAFinding;
+  platformResetProgramEnd();
+  platformAddExitStep(ExitStage::program, fuzzHaltIsAFinding);
   door.programName = "Scrawlmark 1.0";
   door.localMode = true;
   door.colorMonitor = 1;

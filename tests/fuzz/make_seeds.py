@@ -87,3 +87,41 @@ write("telnet", "negotiation", bytes([IAC, DO, 1, IAC, DO, 3, IAC, WILL, 24, IAC
 write("telnet", "subneg", bytes([IAC, SB, 24, 0]) + b"xterm" + bytes([IAC, SE]) + b"a" + bytes([IAC, IAC]) +
       b"b\r" + bytes([IAC, 241]) + b"\n" + bytes([IAC, SB, 31, 0, 80, 0, 25, IAC, SE]))
 write("telnet", "plain", b"y\rHello\r\nS\r\0N")
+
+# FTN packets: the 58-byte header in its three forms, packed messages, the
+# closing zero word. (corpus/ftn_packet/writer is the door's own writer's
+# output, a line as it leaves for the tosser.)
+import struct  # noqa: E402
+
+
+def packet(form, texts, orig=(21, 1, 100, 7), dest=(21, 1, 100, 0), password=b"secret"):
+    zone, net, node, point = orig
+    dzone, dnet, dnode, dpoint = dest
+    plus = form != "type2"
+    head = struct.pack("<12H", node, dnode, 2026, 11, 25, 11, 2, 54, 0, 2,
+                       0xFFFF if form == "fsc0048" else net, dnet)
+    head += b"\xfe\x01" + password.ljust(8, b"\0") + struct.pack("<2H", zone, dzone)
+    if plus:
+        head += struct.pack("<2H", net if form == "fsc0048" else 0, 0x0100) + b"\x01\x00"
+        head += struct.pack("<6H", 0x0001, zone, dzone, point if plus else 0, dpoint, 0) + b"\0\0"
+    else:
+        head += b"\0" * 20
+    body = b""
+    for text in texts:
+        body += struct.pack("<7H", 2, node, dnode, net, dnet, 0x0100, 0)
+        body += b"25 Dec 26  11:02:54".ljust(20, b"\0") + b"All\0Anna Bell\0Wall\0" + text + b"\0"
+    return head + body + b"\0\0"
+
+
+echo_text = (b"AREA:WALL\r\x01MSGID: 21:1/100.7 0000abcd\r\x01CHRS: UTF-8 4\r\x01TZUTC: 0100\r"
+             b"\x01PID: X 1.0\r\x01WALLCOLOR: 4\r`4Hello \xc3\xa9\r---\r * Origin: A BBS (21:1/100.7)\r"
+             b"SEEN-BY: 1/100\r\x01PATH: 1/100\r")
+write("ftn_packet", "type2", packet("type2", [b"AREA:WALL\rplain\r", echo_text], orig=(21, 1, 200, 0)))
+write("ftn_packet", "fsc0039", packet("fsc0039", [echo_text]))
+write("ftn_packet", "fsc0048", packet("fsc0048", [echo_text, b"AREA:WALL\rtwo\r"]))
+for charset in range(5):
+    write("ftn_body", "echo-%d" % charset, bytes([charset]) + echo_text)
+write("ftn_body", "foreign", b"\x01" + b"\x01MSGID: 21:3/7@fsxnet 1A2b\r\r   \rsoft\n line\r--- Ed\r"
+      b" * Origin: Joe's (c) (21:3/7)\r\xe2\x96\x88\xc3")
+write("ftn_flow", "crashmail", b"\x05^/var/spool/ftn/pkt/2e4fa100.pkt\n^/var/spool/ftn/pkt/2e4fa101.pkt\n")
+write("ftn_flow", "mixed", b"\xa6^/p/1.pkt\r\n/files/b.su0\n#/p/t.pkt\n~/p/old.pkt\n!note\r\n\n@/f/keep\n^/p/1.pkt\n-last")

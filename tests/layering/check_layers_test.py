@@ -33,6 +33,10 @@ class CheckLayers(unittest.TestCase):
              {'platform/a.h': ['door/session.h'], 'door/session.h': []}, 'a layer above it'),
             ('a sibling layer is not below',
              {'comm/a.h': ['console/b.h'], 'console/b.h': []}, 'a layer above it'),
+            ('the echomail library knows no door',
+             {'echo/a.h': ['door/session.h'], 'door/session.h': []}, 'a layer above it'),
+            ('the door knows no echomail',
+             {'door/a.h': ['echo/b.h'], 'echo/b.h': []}, 'a layer above it'),
             ('test code from the product',
              {'door/a.cpp': ['support/door_fixture.h']}, 'not in src/'),
             ('platform rooms in a circle',
@@ -46,7 +50,7 @@ class CheckLayers(unittest.TestCase):
                 self.assertIn(expected, faults[0])
 
     def test_what_is_allowed(self):
-        files = {'wall/a.cpp': ['door/b.h', 'platform/x/c.h'], 'door/b.h': ['config/d.h', 'comm/e.h'],
+        files = {'wall/a.cpp': ['door/b.h', 'echo/h.h', 'platform/x/c.h'], 'echo/h.h': ['platform/x/c.h'], 'door/b.h': ['config/d.h', 'comm/e.h'],
                  'config/d.h': ['console/f.h'], 'console/f.h': ['platform/x/c.h'], 'comm/e.h': [],
                  'platform/x/c.h': ['platform/y/g.h'], 'platform/y/g.h': [], 'main.cpp': ['wall/a.cpp']}
         self.assertEqual(check_layers.check(tree(files)), [])

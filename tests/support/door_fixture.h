@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "door/report.h"
 #include "door/session.h"
 #include "platform/host/clock.h"
 #include "platform/terminal/keyboard.h"
@@ -26,8 +27,7 @@ class DoorTest : public ::testing::Test {
     platformClearKeys();
     platformSetTestKeyboard(true);
     platformSetClock(&clock);
-    platformResetExitChain();
-    installProgramEndGuard();
+    resetProgramEnd();
     door.programName = "Scrawlmark 1.0";
     door.localMode = true;
     door.colorMonitor = 1;
@@ -40,6 +40,13 @@ class DoorTest : public ::testing::Test {
     door.bbsName = "The Lamplight Den BBS";
   }
   void TearDown() override { platformSetClock(nullptr); }
+
+  // The program end as start-up wires it for the door, with the guard, and
+  // nothing a test added before.
+  static void resetProgramEnd() {
+    installProgramEndGuard();
+    platformSetEndWording(EndWording{.report = doorEndReport, .show = doorShowEnd});
+  }
 
   // Queues typed text (and Enter for '\r') on the local keyboard.
   static void type(const std::string& keys) {

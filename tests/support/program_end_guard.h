@@ -1,20 +1,18 @@
 #pragma once
 // A program end inside an ordinary test would leave the whole test program
 // with the door's exit code, 0 more often than not, which passes for
-// success. The guard, at the tail of the exit chain, makes such an end fail
-// loudly; inside a death test's child the end is what the test expects.
+// success. The guard, an exit step, makes such an end fail loudly; inside a
+// death test's child the end is what the test expects.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/host/program_end.h"
+#include "platform/setup/wiring.h"
 
 namespace programEndGuard {
-inline ExitProcedure next = nullptr;
-
-inline void exitProcedure() {
-  exitProc = next;
+inline void exitStep() {
   if (!::testing::internal::InDeathTestChild()) {
     std::fprintf(stderr, "unexpected program end (exit code %d) outside a death test\n", platformExitCode());
     std::fflush(stderr);
@@ -23,7 +21,10 @@ inline void exitProcedure() {
 }
 }  // namespace programEndGuard
 
+// The program end as start-up wires it (the platform's steps and report),
+// with no end under way, nothing a test added before, and the guard.
 inline void installProgramEndGuard() {
-  programEndGuard::next = exitProc;
-  exitProc = programEndGuard::exitProcedure;
+  platformResetProgramEnd();
+  platformWire();
+  platformAddExitStep(ExitStage::program, programEndGuard::exitStep);
 }

@@ -15,10 +15,8 @@
 
 namespace screenAtExit {
 inline MemoryLine* callerLine = nullptr;
-inline ExitProcedure next = nullptr;
 
-inline void exitProcedure() {
-  exitProc = next;
+inline void exitStep() {
   for (int y = 1; y <= 25; ++y) std::fprintf(stderr, "%2d|%s|\n", y, platformScreen().rowText(y).c_str());
   std::fprintf(stderr, "attribute %02X\n", platformScreen().attribute());
   if (callerLine != nullptr) {
@@ -33,11 +31,8 @@ inline void exitProcedure() {
 }
 }  // namespace screenAtExit
 
-// Installs the report at the head of the exit chain.
-inline void guardProgramEnd() {
-  screenAtExit::next = exitProc;
-  exitProc = screenAtExit::exitProcedure;
-}
+// Adds the report to the exit steps, ahead of the door's own.
+inline void guardProgramEnd() { platformAddExitStep(ExitStage::program, screenAtExit::exitStep); }
 
 // Runs what is expected to end the program (inside EXPECT_EXIT).
 template <class F>

@@ -160,9 +160,9 @@ TEST_F(WallFaultTest, AReadOnlyTempLeftByAKilledSaveDoesNotStopTheNextSave) {
   ::chmod((dir.path() / "tempfile.dat").c_str(), 0444);
   EXPECT_EXIT(
       {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) platformHalt(99);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) platformEnd(EndReason::done, 99);
         save();
-        platformHalt(0);
+        platformEnd(EndReason::done, 0);
       },
       ::testing::ExitedWithCode(0), "");
   const std::string wall = dir.read("scrawlmk.dat");
@@ -186,7 +186,7 @@ TEST_F(WallFaultTest, ATempNameTakenAgainAndAgainIsTriedFiveTimesThenReportedAsE
         {
           platformInjectFileFault(DosFileOp::open, tempOpen, dosFileExists, taken);
           save();
-          platformHalt(0);
+          platformEnd(EndReason::done, 0);
         },
         ::testing::ExitedWithCode(0), "")
         << taken;

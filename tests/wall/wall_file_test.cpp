@@ -93,12 +93,20 @@ TEST_F(WallFileTest, SaveAppendsTheLogAndReplacesTheWall) {
 }
 
 TEST_F(WallFileTest, SaveOnAnEmptyOrLongWallKeepsTheNewLine) {
-  for (const std::string& start : {std::string(), wallOf(1, 20), std::string("a\r\nb\r\n\x1a")}) {
-    dir.write("scrawlmk.dat", start);
+  struct Case { std::string start; std::string top; std::string aboveNew; };
+  const Case cases[] = {
+      {std::string(), "", ""},
+      {wallOf(1, 20), "line 9", "line 20"},  // the newest 12 stay
+      {std::string("a\r\nb\r\n\x1a") + wallOf(1, 20), "", "b"},  // Ctrl-Z ends the wall
+  };
+  for (const Case& c : cases) {
+    dir.write("scrawlmk.dat", c.start);
     dir.write("scrawlmk.log", "");
     saveWallLine("AL", "B", '1', "new", "new");
     const auto wall = splitDos(dir.read("scrawlmk.dat"));
     ASSERT_EQ(wall.size(), 13u);
+    EXPECT_EQ(wall.front(), c.top);
+    EXPECT_EQ(wall[11], c.aboveNew);
     EXPECT_EQ(wall.back(), "`%AL B. :        `1new");
   }
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 #include <vector>
 
@@ -556,6 +557,139 @@ uint16_t DosFile::readLine(std::string& line, LineEnds ends) {
     if (uint16_t err = fillBuffer()) return err;
   }
   if (rpos_ < rbuf_.size() && rbuf_[rpos_] == '\n') ++rpos_;
+  return dosOk;
+}
+
+uint16_t DosFile::readAt(uint64_t offset, char* data, std::size_t size, std::size_t& got) {
+  got = 0;
+  if (uint16_t err = 0; faultHere(DosFileOp::read, err)) return err;
+  while (got < size) {
+    const ssize_t n = ::pread(fd_, data + got, size - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return dosReadFault;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return dosOk;
+}
+
+namespace {
+constexpr char cr = '\r';
+constexpr char lf = '\n';
+
+// The first and the last line end (CR or LF, either of which starts a new
+// count towards dosLongestUnendedLine) in [data, data + size).
+const char* firstBreak(const char* data, std::size_t size) {
+  const auto* atCr = static_cast<const char*>(std::memchr(data, cr, size));
+  const std::size_t beforeCr = atCr ? static_cast<std::size_t>(atCr - data) : size;
+  const auto* atLf = static_cast<const char*>(std::memchr(data, lf, beforeCr));
+  return atLf ? atLf : atCr;
+}
+
+const char* lastBreak(const char* data, std::size_t size) {
+  const auto* atCr = static_cast<const char*>(::memrchr(data, cr, size));
+  const std::size_t afterCr = atCr ? static_cast<std::size_t>(atCr - data) + 1 : 0;
+  const auto* atLf = static_cast<const char*>(::memrchr(data + afterCr, lf, size - afterCr));
+  return atLf ? atLf : atCr;
+}
+}  // namespace
+
+// Where reading the file as text ends: its end, its first Ctrl-Z, or the
+// point where a run without a line end reaches dosLongestUnendedLine.
+// physicalEnd tells that it is the end of the file itself.
+uint16_t DosFile::textEnd(uint64_t& end, bool& physicalEnd) {
+  // A block no longer than the longest run: no run that lies wholly inside
+  // one block can reach it, so only the runs across blocks are counted.
+  constexpr std::size_t block = dosLongestUnendedLine;
+  std::string data(block, '\0');
+  uint64_t at = 0;
+  uint64_t runStart = 0;  // just after the last line end
+  const auto cut = [&](uint64_t limit) {
+    physicalEnd = false;
+    end = limit - runStart >= dosLongestUnendedLine ? runStart + dosLongestUnendedLine : limit;
+  };
+  for (;;) {
+    std::size_t got = 0;
+    if (uint16_t err = readAt(at, data.data(), block, got)) return err;
+    if (got == 0) {
+      cut(at);
+      physicalEnd = end == at;
+      return dosOk;
+    }
+    const auto* ctrlZAt = static_cast<const char*>(std::memchr(data.data(), ctrlZ, got));
+    const std::size_t limit = ctrlZAt ? static_cast<std::size_t>(ctrlZAt - data.data()) : got;
+    if (const char* first = firstBreak(data.data(), limit)) {
+      if (at + static_cast<uint64_t>(first - data.data()) - runStart >= dosLongestUnendedLine) {
+        cut(at + static_cast<uint64_t>(first - data.data()));
+        return dosOk;
+      }
+      runStart = at + static_cast<uint64_t>(lastBreak(data.data(), limit) - data.data()) + 1;
+    }
+    if (ctrlZAt || at + limit - runStart >= dosLongestUnendedLine) {
+      cut(at + limit);
+      return dosOk;
+    }
+    at += got;
+  }
+}
+
+uint16_t DosFile::readLastLines(std::size_t count, std::vector<std::string>& lines) {
+  lines.clear();
+  if (fd_ < 0) return dosFileNotOpen;
+  uint64_t end = 0;
+  bool physicalEnd = false;
+  if (uint16_t err = textEnd(end, physicalEnd)) return err;
+  eof_ = true;
+  rbuf_.clear();
+  rpos_ = 0;
+
+  // The carriage returns before the end, the last first: count + 1 of them
+  // give the starts and ends of the last count lines, one more in case the
+  // last of them ends no line (below).
+  std::vector<uint64_t> crs;
+  const std::size_t wanted = count + 2;
+  constexpr std::size_t chunk = 65536;
+  std::string data(chunk, '\0');
+  for (uint64_t hi = end; hi > 0 && crs.size() < wanted;) {
+    const uint64_t lo = hi > chunk ? hi - chunk : 0;
+    std::size_t got = 0;
+    if (uint16_t err = readAt(lo, data.data(), static_cast<std::size_t>(hi - lo), got)) return err;
+    for (std::size_t n = got; n > 0 && crs.size() < wanted;) {
+      const auto* at = static_cast<const char*>(::memrchr(data.data(), cr, n));
+      if (!at) break;
+      n = static_cast<std::size_t>(at - data.data());
+      crs.push_back(lo + n);
+    }
+    hi = lo;
+  }
+
+  // Each line from just after the carriage return before it (and the line
+  // feed after that) to its own, or to the end; the last lines first.
+  struct Span { uint64_t from, to; bool afterCr; };
+  std::vector<Span> spans;
+  const auto startAfter = [&](std::size_t i) { return i < crs.size() ? crs[i] + 1 : 0; };
+  // The text after the last carriage return is a line when it holds
+  // anything but the line feed of that line end.
+  spans.push_back(Span{startAfter(0), end, !crs.empty()});
+  for (std::size_t i = 0; i < crs.size(); ++i) spans.push_back(Span{startAfter(i + 1), crs[i], i + 1 < crs.size()});
+  std::vector<std::string> found;
+  for (std::size_t i = 0; i < spans.size() && found.size() < count; ++i) {
+    const Span& s = spans[i];
+    char text[maxLine + 1];
+    std::size_t got = 0;
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(s.to - s.from, maxLine + 1));
+    if (uint16_t err = readAt(s.from, text, want, got)) return err;
+    const std::size_t skip = s.afterCr && got > 0 && text[0] == lf ? 1 : 0;
+    std::string line(text + skip, std::min(got - skip, maxLine));
+    // What follows the last line end is a line only when it holds
+    // something; and a carriage return that is the file's very last byte
+    // ends the file rather than an empty line, as a reader from the start
+    // finds the end there before it gives that line.
+    if (i == 0 && line.empty()) continue;
+    if (i == 1 && line.empty() && physicalEnd && s.to + 1 == end) continue;
+    found.push_back(std::move(line));
+  }
+  lines.assign(found.rbegin(), found.rend());
   return dosOk;
 }
 

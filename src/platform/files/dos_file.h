@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // DOS error numbers.
 constexpr uint16_t dosOk = 0;
@@ -165,6 +166,13 @@ class DosFile {
   // as a view that stays valid until the next read; empty at the end of the
   // file or at a Ctrl-Z.
   uint16_t readTextRun(std::string_view& run);
+  // The last count lines of the file, oldest first, as readLine
+  // (LineEnds::dos) would give them reading the file from its start to its
+  // end (fewer when it has fewer), without reading every line: the file
+  // goes by in large blocks, looked at only for the Ctrl-Z that ends it and
+  // for a mebibyte without a line end, and the lines are then found from
+  // that end back. Afterwards the file reads as ended.
+  uint16_t readLastLines(std::size_t count, std::vector<std::string>& lines);
   // True once the end of the file (or a Ctrl-Z) has been reached.
   bool atEof() const { return eof_; }
   // Binary reading: reads up to size bytes; got tells how many came.
@@ -199,6 +207,8 @@ class DosFile {
 
  private:
   uint16_t fillBuffer();
+  uint16_t readAt(uint64_t offset, char* data, std::size_t size, std::size_t& got);
+  uint16_t textEnd(uint64_t& end, bool& physicalEnd);
   uint16_t readCharSlowly(uint8_t& byte, bool& got);
   uint16_t openWith(std::string_view dosName, int flags);
   uint16_t openPath(const std::string& hostPath, int flags, bool withoutLinks);

@@ -1,56 +1,78 @@
 #include "platform/host/program_end.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "platform/host/idle.h"
 
 namespace {
-int haltCode = 0;
-bool halting = false;
-void (*endProcedures[2])() = {};
-void (*runErrorReporter)(std::string_view) = nullptr;
-// The platform's own exit procedure, at the tail of the chain: output still
-// buffered for a line goes out, the host terminal is restored, and a
-// run-time error report (if any) is shown on the restored terminal.
-void platformExitProc() {
-  platformFlushAll();
-  for (void (*procedure)() : endProcedures) {
-    if (procedure) procedure();
+constexpr int stages = 4;
+// More than any stage needs: the program registers one or two a stage.
+constexpr int stepsPerStage = 4;
+
+struct EndState {
+  std::array<std::array<void (*)(), stepsPerStage>, stages> steps {};
+  EndWording wording;
+  EndReporter reporter = nullptr;
+  bool ending = false;
+  EndReason reason = EndReason::done;
+  int exitCode = 0;
+  // The next step to run, counted over all stages: an end inside a step
+  // goes on after it, and no step runs twice.
+  int nextStep = 0;
+};
+EndState state;
+
+void runExitSteps() {
+  constexpr int terminalFirst = static_cast<int>(ExitStage::terminal) * stepsPerStage;
+  while (state.nextStep < stages * stepsPerStage) {
+    const int n = state.nextStep++;
+    // Whatever a line still holds goes out before the sysop's terminal is
+    // put back, so that the caller's last output never waits on it.
+    if (n == terminalFirst) platformFlushAll();
+    if (void (*step)() = state.steps[n / stepsPerStage][n % stepsPerStage]) step();
   }
 }
 }  // namespace
 
-void platformAtProgramEnd(EndStage stage, void (*procedure)()) {
-  endProcedures[static_cast<int>(stage)] = procedure;
-}
+void platformSetEndWording(const EndWording& wording) { state.wording = wording; }
 
-void platformSetRunErrorReporter(void (*reporter)(std::string_view text)) { runErrorReporter = reporter; }
+void platformSetEndReporter(EndReporter reporter) { state.reporter = reporter; }
 
-ExitProcedure exitProc = platformExitProc;
-
-void platformResetExitChain() {
-  exitProc = platformExitProc;
-  halting = false;
-  haltCode = 0;
-}
-
-int platformExitCode() { return haltCode; }
-
-void platformHalt(int exitCode) {
-  haltCode = exitCode;
-  if (!halting) {
-    halting = true;
-    // Each procedure re-links the one it replaced before it returns; a
-    // procedure that halts again only changes the code, it cannot loop.
-    while (ExitProcedure p = exitProc) {
-      exitProc = nullptr;
-      p();
+void platformAddExitStep(ExitStage stage, void (*procedure)()) {
+  for (void (*&slot)() : state.steps[static_cast<int>(stage)]) {
+    if (slot == procedure) return;
+    if (slot == nullptr) {
+      slot = procedure;
+      return;
     }
   }
+  std::fprintf(stderr, "scrawlmark: too many exit steps\n");
+  std::abort();
+}
+
+EndReason platformEndReason() { return state.reason; }
+
+int platformExitCode() { return state.exitCode; }
+
+void platformResetProgramEnd() { state = EndState{}; }
+
+void platformEnd(EndReason reason, int exitCode, std::string_view detail) {
+  if (!state.ending) {
+    state.ending = true;
+    state.reason = reason;
+    state.exitCode = exitCode;
+    // The report first: what the screen shows may wait (a configuration
+    // error stands two seconds), and an end inside that wait must not lose
+    // it.
+    const std::string report = state.wording.report ? state.wording.report(reason, detail) : std::string(detail);
+    if (!report.empty() && state.reporter) state.reporter(report, reason == EndReason::runError);
+    if (state.wording.show) state.wording.show(reason, detail);
+  }
+  runExitSteps();
   std::fflush(nullptr);
-  std::_Exit(haltCode);
+  std::_Exit(state.exitCode);
 }
 
 const char* platformDosErrorText(uint16_t dosError) {
@@ -68,9 +90,7 @@ const char* platformDosErrorText(uint16_t dosError) {
 }
 
 void platformRunError(uint16_t dosError, std::string_view fileName) {
-  if (runErrorReporter) {
-    runErrorReporter("Runtime error " + std::to_string(dosError) + ": " + platformDosErrorText(dosError) + " (" +
-                     std::string(fileName) + ")");
-  }
-  platformHalt(dosError);
+  platformEnd(EndReason::runError, dosError,
+              "Runtime error " + std::to_string(dosError) + ": " + platformDosErrorText(dosError) + " (" +
+                  std::string(fileName) + ")");
 }

@@ -5,10 +5,11 @@ namespace {
 constexpr int maxDigits = 4;
 }  // namespace
 
-void CursorReportCatcher::watch(bool holdAcrossReads) {
+void CursorReportCatcher::watch(bool holdAcrossReads, int count) {
+  wanted_ = count < 1 ? 1 : (count > maxReports ? maxReports : count);
+  count_ = 0;
   watching_ = true;
   hold_ = holdAcrossReads;
-  reported_ = false;
 }
 
 void CursorReportCatcher::stopHolding(std::string& out) {
@@ -77,9 +78,8 @@ void CursorReportCatcher::put(uint8_t byte, std::string& out) {
         return;
       }
       if (byte == 'R' && digits_ > 0) {
-        column_ = static_cast<uint16_t>(number_);
-        reported_ = true;
-        watching_ = false;
+        reports_[static_cast<std::size_t>(count_)] = CursorPosition{row_, static_cast<uint16_t>(number_)};
+        if (++count_ == wanted_) watching_ = false;
         pending_.clear();
         state_ = State::text;
         return;

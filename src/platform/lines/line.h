@@ -123,7 +123,7 @@ class Line : public IdleSource {
   // (the door asks for one to learn the caller's character set).
   // holdAcrossReads: put a report split across reads together, until
   // stopHoldingCursorReport.
-  void watchCursorReport(bool holdAcrossReads) { catcher_.watch(holdAcrossReads); }
+  void watchCursorReports(bool holdAcrossReads, int count) { catcher_.watch(holdAcrossReads, count); }
   void stopHoldingCursorReport();
   const CursorReportCatcher& cursorReport() const { return catcher_; }
 

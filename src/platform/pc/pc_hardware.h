@@ -84,6 +84,11 @@ Line* platformSerialLine(uint8_t comPort);
 // Called by a line when it goes into use (its chip now steps with the
 // machine).
 void platformLineActivated(const Line* line);
+// The machine's part in the idle loop: what a driver queued reaches its
+// line before the lines are flushed, and a wait for input ends when a byte
+// a chip's receive pace holds back is due. Registered at start-up, with
+// platformLineActivated and platformHardwareTick as the lines' watcher.
+IdleSource& platformMachineIdleSource();
 
 // The chip whose registers start at base, or nullptr.
 Uart8250* platformUartAt(uint16_t base);
@@ -139,6 +144,22 @@ struct PortFastPath {
   Pic8259* primary = nullptr;
   Pic8259* secondary = nullptr;
   std::array<uint8_t, portCount> routes{};
+  // The chip in its fast state (Uart8250::fastState), whose accesses skip
+  // the routes: its registers are the ports fastBase to fastBase + 7; with
+  // none, fastBase lies beyond every port. Only while no other device
+  // stands on the bus in front of a chip (a test's), and nothing is traced.
+  static constexpr uint32_t noFastBase = 0x20000;
+  uint32_t fastBase = noFastBase;
+  Uart8250* fastUart = nullptr;
+  uint8_t fastBit = 0;
+  bool fastAllowed = true;
+  void leaveFast() {
+    fastBase = noFastBase;
+    fastUart = nullptr;
+    fastBit = 0;
+  }
+  // The lines and the hang-up signal as the chips last saw them.
+  bool linesAsSeen() const { return !platformLineChangePending && platformHangupFlag == seenHangup; }
 
   // No chip has a step to take.
   bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
@@ -151,7 +172,8 @@ uint8_t platformPortInFull(uint16_t port);
 void platformPortOutFull(uint16_t port, uint8_t value);
 
 // Delivers what the controllers request, after an access at a delivery
-// point that took the inline way.
+// point that took the inline way (interrupts enabled, none being
+// delivered, a request on one of the controllers).
 void platformDeliverRequested();
 
 // At a delivery point, the step the machine takes when the only chip with
@@ -170,8 +192,31 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
   return true;
 }
 
+// At a delivery point with the lines and the hang-up signal as the chips
+// last saw them, the step of a machine whose chip in the fast state is the
+// only one with a step to take: what pumpDue does then, without looking at
+// the other chips. False, and nothing done, when another chip that port
+// accesses step has one; the full way then takes it.
+[[gnu::always_inline]] inline bool platformFastStep(PortFastPath& fast, Uart8250& uart) {
+  const uint8_t due = fast.due;
+  if (due == 0) return true;
+  if (due & fast.stepping & ~fast.fastBit) return false;
+  fast.due = 0;
+  if (due & fast.fastBit) uart.fastPump();
+  return true;
+}
+
 [[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
   PortFastPath& fast = platformPortFastPath;
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
+    Uart8250& uart = *fast.fastUart;
+    if (!fast.full) return uart.fastIn(reg);
+    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
+      const uint8_t value = uart.fastIn(reg);
+      if (fast.requested()) platformDeliverRequested();
+      return value;
+    }
+  }
   if (port < PortFastPath::portCount) {
     const uint8_t route = fast.routes[port];
     if (route - 1u < 4u) {
@@ -190,7 +235,19 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
 }
 
 [[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
-  const PortFastPath& fast = platformPortFastPath;
+  PortFastPath& fast = platformPortFastPath;
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
+    Uart8250& uart = *fast.fastUart;
+    if (!fast.full) {
+      uart.fastOut(reg, value);
+      return;
+    }
+    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
+      uart.fastOut(reg, value);
+      if (fast.requested()) platformDeliverRequested();
+      return;
+    }
+  }
   if (!fast.full && port < PortFastPath::portCount) {
     const uint8_t route = fast.routes[port];
     if (route - 1u < 4u) {
@@ -226,9 +283,15 @@ inline void platformEnableInterrupts() {
   // Enabling them is a delivery point; with no step to take it delivers
   // what is requested (a driver that has just queued a byte: the
   // transmitter's interrupt).
-  if (fast.primary == nullptr || fast.delivering || fast.tracing || !fast.quiet()) {
+  if (fast.primary == nullptr || fast.delivering || fast.tracing) {
     platformEnableInterruptsFull();
     return;
+  }
+  if (!fast.quiet()) {
+    if (fast.fastUart == nullptr || !fast.linesAsSeen() || !platformFastStep(fast, *fast.fastUart)) {
+      platformEnableInterruptsFull();
+      return;
+    }
   }
   fast.interruptFlag = true;
   fast.full = true;

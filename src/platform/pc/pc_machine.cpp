@@ -1,6 +1,7 @@
 // The machine behind pc_hardware.h: the port bus with its devices, the
 // interrupt flag and vector table, the two controllers, the four UARTs and
 // the delivery of hardware interrupts at the defined points.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,8 @@ struct Machine {
     fast.seenHangup = platformHangupFlag;
     fast.primary = &primary;
     fast.secondary = &secondary;
+    fast.leaveFast();
+    fast.fastAllowed = true;
     refreshSlow();
   }
 
@@ -91,6 +94,9 @@ struct Machine {
   }
   void setTracing(bool on) {
     tracing = on;
+    // Traced accesses take the full way; a chip comes back to the fast
+    // state at its next step after the trace.
+    if (on) platformPortFastPath.leaveFast();
     refreshSlow();
   }
   void refreshSlow() { slow = (interruptFlag && !delivering) || tracing; }
@@ -147,8 +153,6 @@ MachineIdle machineIdle;
   new (machineStorage) Machine();
   poweredOn = true;
   placeUarts(theMachine(), usualBase, usualIrq);
-  platformAddIdleSource(&machineIdle);
-  platformSetLineWatcher(LineWatcher{platformLineActivated, platformHardwareTick});
   return theMachine();
 }
 
@@ -158,6 +162,11 @@ void rangesChanged(Machine& m) {
   m.portCache.fill(PortCacheEntry{});
   PortFastPath& fast = platformPortFastPath;
   fast.routes.fill(0);
+  // A device that may stand in front of a chip answers its ports only the
+  // full way; the chip taken out (or a new one) comes back at its next step.
+  fast.leaveFast();
+  fast.fastAllowed = std::all_of(m.ranges.begin(), m.ranges.end(),
+                                 [](const DeviceRange& r) { return r.uart != nullptr || r.pic != nullptr; });
   for (size_t i = 0; i < 4; ++i) fast.uarts[i] = m.uarts[i] ? &*m.uarts[i] : nullptr;
 }
 
@@ -184,7 +193,7 @@ void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::arra
     if (taken) continue;
     chip.emplace(base[i], irq[i], m.lines[i]);
     IrqWire* wire = irq[i] < 16 ? &m.wires[controllerLineOf(irq[i])] : nullptr;
-    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i));
+    chip->joinMachine(&m.stepping, &platformPortFastPath.due, wire, static_cast<uint8_t>(i), &platformPortFastPath);
     m.ranges.push_back({base[i], static_cast<uint16_t>(base[i] + uartRegisterCount - 1), &*chip, &*chip});
     rangesChanged(m);
   }
@@ -305,28 +314,32 @@ void defaultIrqHandler(Machine& m, int irq) {
 bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
 
 [[gnu::noinline]] void deliverRequested(Machine& m) {
-  // While one is delivered no access is a delivery point, whatever the
-  // interrupt flag says, so that flag changes need not recompute it.
-  m.delivering = true;
-  m.slow = m.tracing;
-  for (int n = 0; n < deliveriesPerPoint && m.interruptFlag; ++n) {
-    if ((m.primary.regs.irr | m.secondary.regs.irr) == 0) break;
+  // The processor's flags straight from where the inline accesses read
+  // them. While one is delivered no access is a delivery point, whatever
+  // the interrupt flag says, so that flag changes need not recompute it.
+  PortFastPath& fast = platformPortFastPath;
+  fast.delivering = true;
+  fast.full = fast.tracing;
+  PicRegisters& primary = m.primary.regs;
+  const PicRegisters& secondary = m.secondary.regs;
+  for (int n = 0; n < deliveriesPerPoint && fast.interruptFlag; ++n) {
+    if ((primary.irr | secondary.irr) == 0) break;
     // A request on the primary alone, and none from the secondary to
     // cascade (the usual COM1 or COM2 interrupt): its own selection.
-    const bool primaryOnly = m.secondary.regs.irr == 0 && !(m.primary.regs.irr & (1u << 2));
-    const int irq = primaryOnly ? picSelect(m.primary.regs) : picResolve(m.primary.regs, m.secondary.regs);
+    const bool primaryOnly = secondary.irr == 0 && !(primary.irr & (1u << 2));
+    const int irq = primaryOnly ? picSelect(primary) : picResolve(primary, secondary);
     if (irq < 0) break;
     acknowledge(m, irq);
     const uint8_t number = irq < 8 ? m.primary.vectorFor(irq) : m.secondary.vectorFor(irq - 8);
     // The processor clears the interrupt flag on entry; the return from
     // the interrupt sets it again.
-    m.interruptFlag = false;
+    fast.interruptFlag = false;
     if (InterruptVector vector = m.vectors[number]) {
       vector();
     } else {
       defaultIrqHandler(m, irq);
     }
-    m.interruptFlag = true;
+    fast.interruptFlag = true;
   }
   m.setDelivering(false);
 }
@@ -430,7 +443,10 @@ void platformPortOutFull(uint16_t port, uint8_t value) {
   }
 }
 
-void platformDeliverRequested() { deliver(theMachine()); }
+void platformDeliverRequested() {
+  // Its callers are at a delivery point with a request.
+  deliverRequested(theMachine());
+}
 
 void platformDisableInterruptsFull() { machine().setInterruptFlag(false); }
 
@@ -581,6 +597,8 @@ void platformIrqLineChanged(uint8_t irq) {
   }
   setIrqLine(m, irq, asserting);
 }
+
+IdleSource& platformMachineIdleSource() { return machineIdle; }
 
 void platformResetPcHardware() {
   powerOn();

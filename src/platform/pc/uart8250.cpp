@@ -25,6 +25,21 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
   refreshStep();
 }
 
+void Uart8250::refreshFast() {
+  if (fast_ == nullptr) return;
+  PortFastPath& fast = *fast_;
+  // One chip at a time: a second one in the state waits until the first
+  // leaves it.
+  if (fast.fastAllowed && !fast.tracing && (*stepMask_ & stepBit_) && (fast.fastUart == nullptr || fast.fastUart == this) &&
+      fastState()) {
+    fast.fastBase = base_;
+    fast.fastUart = this;
+    fast.fastBit = stepBit_;
+  } else if (fast.fastUart == this) {
+    fast.leaveFast();
+  }
+}
+
 void Uart8250::setLine(Line* line) {
   if (line_ && lineInputHeld_) line_->holdInput(false);
   lineInputHeld_ = false;
@@ -237,5 +252,6 @@ bool Uart8250::stepLine(bool moved) {
   if (line_) seenChanges_ = line_->changes();
   seenTaking_ = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
   seenHangup_ = platformHangupSignalled();
+  refreshFast();
   return moved;
 }

@@ -14,6 +14,8 @@
 #include "platform/pc/uart_receive_pace.h"
 #include "platform/lines/uart_registers.h"
 
+struct PortFastPath;
+
 // The conditions that can ask for an interrupt.
 struct UartSources {
   bool lineStatus = false;        // an error or break bit in LSR
@@ -80,10 +82,11 @@ class Uart8250 final : public PortDevice {
   // no step to take, which is what most of them are. A chip on its own
   // keeps the bits to itself. The index is the chip's place in the machine
   // (COM1 = 0).
-  void joinMachine(uint8_t* stepMask, uint8_t* dueMask, IrqWire* wire, uint8_t index) {
+  void joinMachine(uint8_t* stepMask, uint8_t* dueMask, IrqWire* wire, uint8_t index, PortFastPath* fast) {
     stepMask_ = stepMask;
     dueMask_ = dueMask;
     wire_ = wire;
+    fast_ = fast;
     stepBit_ = static_cast<uint8_t>(1u << index);
     machineIndex_ = static_cast<int8_t>(index);
     *dueMask_ |= stepBit_;
@@ -99,7 +102,48 @@ class Uart8250 final : public PortDevice {
     } else {
       *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
     }
+    refreshFast();
   }
+  // The fast state: a chip whose interrupt output reaches the bus (OUT2),
+  // whose last step saw its line (in use) as it is,
+  // the divisor latch is closed, and no source is pending but the
+  // transmitter's. While the machine's lines and the hang-up signal stay
+  // as they were, a step then has nothing to do but send the holding
+  // register's byte, and the registers a driver uses for every byte answer
+  // without looking at anything else. The machine keeps one chip that is in
+  // it in its fast path record, and its port accesses take the short way
+  // (pc_hardware.h); whatever ends the state (a received byte, a line
+  // error, a modem input that moved, the divisor latch, tracing) takes the
+  // chip out of the record at once.
+  bool fastState() const {
+    const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
+    return (mcr_ & uartMcrOut2) && line_ && line_->active() && wire_ && stepSeen_ && !paceWaiting_ && !sampleOnRead_ &&
+           !(lcr_ & uartLcrDlab) && (pending_ & ~uartIerTransmitterEmpty) == 0 && taking == seenTaking_;
+  }
+  // Puts the chip into the machine's record, or takes it out, as the
+  // state and the other chips now say.
+  void refreshFast();
+  // The register accesses of the fast state (reg: the offset from the
+  // base); the others go the whole way.
+  uint8_t fastIn(uint32_t reg) {
+    switch (reg) {
+      case uartRegIer: return ier_;
+      case uartRegIir: return identify();
+      case uartRegLsr: return lsr();  // no error bits to clear
+      case uartRegMsr: return msrState_;  // no delta bits to clear
+      default: return readRegister(static_cast<uint16_t>(base_ + reg));
+    }
+  }
+  void fastOut(uint32_t reg, uint8_t value) {
+    switch (reg) {
+      case uartRegData: sendLater(value); return;
+      case uartRegIer: writeIer(value); return;
+      default: writeRegister(static_cast<uint16_t>(base_ + reg), value); return;
+    }
+  }
+  // The step at a delivery point in the fast state, when the chip is due:
+  // what pump() does there, without asking what the state answers.
+  void fastPump();
   // Whether the step just taken left something for the next one: a byte
   // to send, or input on the line that the chip would take and has not.
   bool stepDue() const {
@@ -159,7 +203,15 @@ class Uart8250 final : public PortDevice {
     assert(pending_ == computePendingBits());
     return pending_;
   }
-  void notePending() { pending_ = computePendingBits(); }
+  void notePending() {
+    pending_ = computePendingBits();
+    refreshFast();
+  }
+  // The transmitter's source alone changes: its bit, without the others.
+  void noteTransmitter(bool pending) {
+    threPending_ = pending;
+    pending_ = static_cast<uint8_t>(pending ? (pending_ | uartIerTransmitterEmpty) : (pending_ & ~uartIerTransmitterEmpty));
+  }
   void sampleModemInputs(bool asDelta) {
     // The line keeps its modem inputs where MSR shows them.
     const uint8_t state = line_ ? line_->modemInputs() : 0;
@@ -194,8 +246,7 @@ class Uart8250 final : public PortDevice {
   void transmit() {
     line_->send(thr_);
     thrFull_ = false;
-    threPending_ = true;
-    notePending();
+    noteTransmitter(true);
   }
   // Whether the pace lets the line's next byte in now (it has one, and the
   // receive buffer is free); sets paceWaiting_ when it does not.
@@ -226,8 +277,7 @@ class Uart8250 final : public PortDevice {
     thr_ = value;
     thrFull_ = true;
     if (threPending_) {
-      threPending_ = false;
-      notePending();
+      noteTransmitter(false);
       updateOutput();
     }
   }
@@ -237,17 +287,28 @@ class Uart8250 final : public PortDevice {
     // Enabling the transmitter interrupt with the holding register empty
     // raises it at once; drivers rely on this to start sending.
     if (!(old & uartIerTransmitterEmpty) && (ier_ & uartIerTransmitterEmpty) && !thrFull_ && !threPending_) {
-      threPending_ = true;
-      notePending();
+      noteTransmitter(true);
     }
     updateOutput();
+  }
+  // The holding register as a driver writes it: a byte to send.
+  void sendLater(uint8_t value) {
+    loadHolding(value);
+    *stepMask_ |= stepBit_;
+    *dueMask_ |= stepBit_;
+  }
+  void writeIer(uint8_t value) {
+    const uint8_t before = ier_;
+    setIer(value);
+    // Only the modem status interrupt's bit bears on whether port
+    // accesses step the chip (needsStep).
+    if ((before ^ ier_) & uartIerModemStatus) refreshStep();
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
   uint8_t identify() {
     const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
     if (value == uartIirTransmitterEmpty) {
-      threPending_ = false;
-      notePending();
+      noteTransmitter(false);
       updateOutput();
     }
     return value;
@@ -279,6 +340,7 @@ class Uart8250 final : public PortDevice {
   uint8_t stepBit_ = 1;
   int8_t machineIndex_ = -1;
   IrqWire* wire_ = nullptr;  // the machine's line, once the chip is in it
+  PortFastPath* fast_ = nullptr;  // and the machine's fast path record
   // Its line is not in use and port accesses do not step it: its modem
   // inputs are sampled when MSR or IIR is read (sampleIfSkipped). Kept by
   // refreshStep; a line put in use since makes it true for nothing, and
@@ -340,20 +402,8 @@ inline void Uart8250::out(uint16_t port, uint8_t value) {
   // the others, and the divisor latch, go the whole way.
   if (!(lcr_ & uartLcrDlab)) {
     switch (static_cast<uint16_t>(port - base_)) {
-      case uartRegData:
-        loadHolding(value);
-        // A byte to send.
-        *stepMask_ |= stepBit_;
-        *dueMask_ |= stepBit_;
-        return;
-      case uartRegIer: {
-        const uint8_t before = ier_;
-        setIer(value);
-        // Only the modem status interrupt's bit bears on whether port
-        // accesses step the chip (needsStep).
-        if ((before ^ ier_) & uartIerModemStatus) refreshStep();
-        return;
-      }
+      case uartRegData: sendLater(value); return;
+      case uartRegIer: writeIer(value); return;
       default: break;
     }
   }
@@ -389,6 +439,21 @@ inline bool Uart8250::sampleIfSkipped() {
 // The port accesses are inline in pc_hardware.h and call the chip, so the
 // two headers are read together whichever comes first.
 #include "platform/pc/pc_hardware.h"
+
+inline void Uart8250::fastPump() {
+  // With nothing to send, the step would find what the last one found.
+  if (!thrFull_) return;
+  transmit();
+  if (line_->changes() != seenChanges_) {
+    // Sending it changed the line: the rest of the step as the full step
+    // takes it.
+    stepLine(true);
+    if (stepDue()) *dueMask_ |= stepBit_;
+    return;
+  }
+  // The line in use keeps the chip stepped: nothing to refresh.
+  updateOutput();
+}
 
 inline bool Uart8250::stepSendOnly() {
   if (!thrFull_ || !lineAsLastSeen()) return false;

@@ -14,7 +14,6 @@
 #include "platform/lines/line_telnet.h"
 #include "platform/lines/line_tty.h"
 #include "platform/pc/pc_hardware.h"
-#include "platform/host/program_end.h"
 
 namespace {
 struct Configured {
@@ -29,16 +28,9 @@ std::vector<Configured>& configured() {
   return *list;
 }
 
-ExitProcedure nextExitProc = nullptr;
 // The caller's port; 0 for a local session, -1 while not known yet (every
 // configured line may then be the caller's).
 int callerPort = -1;
-bool exitProcInstalled = false;
-
-void linesExitProc() {
-  exitProc = nextExitProc;
-  platformLinesRelease();
-}
 
 const char* const settingUsage = "use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH";
 
@@ -133,13 +125,6 @@ std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& er
 
 std::string platformLinesConfigure() {
   platformInstallLineSignals();
-  if (!exitProcInstalled) {
-    // Runs after the door's own exit procedure (installed later, so ahead
-    // of this one in the chain), which drains the port into the line.
-    nextExitProc = exitProc;
-    exitProc = linesExitProc;
-    exitProcInstalled = true;
-  }
   platformLinesRelease();
   configured().clear();
   callerPort = -1;
@@ -217,16 +202,17 @@ void platformSetLineUtf8(uint8_t comPort, bool on) {
   if (Line* line = platformSerialLine(comPort)) line->setUtf8(on);
 }
 
-void platformWatchCursorReport(uint8_t comPort) {
-  if (Line* line = platformSerialLine(comPort)) line->watchCursorReport(true);
+void platformWatchCursorReports(uint8_t comPort, int count) {
+  if (Line* line = platformSerialLine(comPort)) line->watchCursorReports(true, count);
 }
 
-bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column) {
+bool platformCursorReports(uint8_t comPort, std::vector<CursorPosition>& positions) {
+  positions.clear();
   const Line* line = platformSerialLine(comPort);
-  if (!line || !line->cursorReport().reported()) return false;
-  row = line->cursorReport().row();
-  column = line->cursorReport().column();
-  return true;
+  if (!line) return false;
+  const CursorReportCatcher& reports = line->cursorReport();
+  for (int i = 0; i < reports.reportCount(); ++i) positions.push_back(reports.report(i));
+  return reports.reported();
 }
 
 void platformEndCursorReportWait(uint8_t comPort) {

@@ -13,12 +13,16 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/lines/cursor_report.h"
 
 class Line;
 
 // Reads the settings and puts the lines behind the ports; installs the
-// FOSSIL driver (SCRAWLMARK_FOSSIL), the SIGHUP/SIGTERM/SIGPIPE handling,
-// and an exit procedure that drains and releases the lines. Returns "" or
+// FOSSIL driver (SCRAWLMARK_FOSSIL) and the SIGHUP/SIGTERM/SIGPIPE
+// handling (the lines' exit step, platformLinesRelease, is registered with
+// the program end at start-up). Returns "" or
 // the text of the first bad setting, for the start-up screen. May be
 // called again (tests); the earlier lines are released.
 std::string platformLinesConfigure();
@@ -58,13 +62,14 @@ void platformLineInUse(uint8_t comPort);
 // bit, which a port without a UART shows set for ever.
 bool platformCallerGone(uint8_t comPort);
 
-// The caller's terminal is asked for its cursor position: the answer on
-// COM n's line is taken out of the input (also when it comes after the
-// door stopped waiting for it). platformCursorReport tells whether it
-// came and where the cursor was; platformEndCursorReportWait ends the
-// door's wait (a report split across reads is no longer put together).
-void platformWatchCursorReport(uint8_t comPort);
-bool platformCursorReport(uint8_t comPort, uint16_t& row, uint16_t& column);
+// The caller's terminal is asked for its cursor position count times (at
+// most CursorReportCatcher::maxReports): the answers on COM n's line are
+// taken out of the input (also when they come after the door stopped
+// waiting for them). platformCursorReports tells whether all came and
+// where the cursor was at each, in order; platformEndCursorReportWait ends
+// the door's wait (a report split across reads is no longer put together).
+void platformWatchCursorReports(uint8_t comPort, int count);
+bool platformCursorReports(uint8_t comPort, std::vector<CursorPosition>& positions);
 void platformEndCursorReportWait(uint8_t comPort);
 
 // The caller's character set as the BBS set it for this call

@@ -110,15 +110,15 @@ void appendErrorLog(const std::string& line, bool stderrAllowed) {
                            (why.empty() ? std::string(platformDosErrorText(err)) : why) + ")"));
   }
 }
-// The end of the program makes the run-time error's report through here,
-// and shows what was held once the terminal is back.
-void reportRunError(std::string_view text) { platformSysopReportLater(text); }
-const bool registered = [] {
-  platformSetRunErrorReporter(reportRunError);
-  platformAtProgramEnd(EndStage::report, platformSysopReportHeld);
-  return true;
-}();
 }  // namespace
+
+void platformSysopEndReport(std::string_view text, bool afterTerminal) {
+  if (afterTerminal) {
+    platformSysopReportLater(text);
+  } else {
+    platformSysopReport(text);
+  }
+}
 
 void platformSysopReport(std::string_view text) {
   const std::string line = reportLine(text);

@@ -44,6 +44,9 @@ void platformGuardStandardDescriptors();
 void platformSysopReportLater(std::string_view text);
 // Writes the line held by platformSysopReportLater, if any.
 void platformSysopReportHeld();
+// The program end's report: at once, or held for after the sysop's
+// terminal is put back.
+void platformSysopEndReport(std::string_view text, bool afterTerminal);
 
 // Tests: forget the node source, the error log and a held line.
 void platformResetSysopReport();

@@ -22,7 +22,6 @@
 #include <iterator>
 
 #include "platform/host/idle.h"
-#include "platform/host/program_end.h"
 #include "platform/terminal/keyboard.h"
 #include "platform/terminal/screen.h"
 
@@ -353,8 +352,6 @@ bool platformTerminalOpen(int callerFd) {
   t.bellsSeen = platformScreen().bells();
   t.active = true;
   platformAddIdleSource(&t.source);
-  // Put back at the program's end, after the caller's last output.
-  platformAtProgramEnd(EndStage::restoreTerminal, platformTerminalClose);
   platformTerminalRender();
   return true;
 }

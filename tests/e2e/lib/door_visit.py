@@ -7,6 +7,7 @@ piece arrived, by a reader thread (so the door never waits on a full pipe).
 Also makes the door directory (make_door_dir) and the DOS text files in it
 (crlf, door_sys), and knows the wall line a save becomes (saved_wall_line).
 The shell scripts reach the same builder through demo_copy in common.sh."""
+import argparse
 import array
 import bisect
 import os
@@ -101,6 +102,29 @@ def make_door_dir(path, src, first="JOHN", last="SMITH", wall_lines=None, status
     for name, data in drop.items():
         with open(os.path.join(path, name), "wb") as f:
             f.write(data)
+
+
+def table_arguments():
+    """A table driver's command line: DOOR_BINARY SOURCE_DIR [--only TEXT],
+    the paths made absolute."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    parser.add_argument("src")
+    parser.add_argument("--only", default="")
+    a = parser.parse_args()
+    a.binary, a.src = os.path.abspath(a.binary), os.path.abspath(a.src)
+    return a
+
+
+def side_by_side(picked, work):
+    """Runs work(i, case) for each (i, case) of picked in a thread of its
+    own, started 50 ms apart, and waits for them all."""
+    threads = [threading.Thread(target=work, args=pair) for pair in picked]
+    for t in threads:
+        t.start()
+        time.sleep(0.05)
+    for t in threads:
+        t.join()
 
 
 def free_port():

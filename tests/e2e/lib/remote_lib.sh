@@ -11,6 +11,8 @@
 #                        the wall and log are whole and hold exactly the
 #                        saves named (a --maybe save entirely or not at all)
 # free_port              a loopback TCP port nobody listens on
+# wait_listening PORT    waits until the door listens on the loopback port
+#                        (it takes a single caller: connect only then)
 # remote_cleanup         ends the caller started in the background (its
 #                        job in $caller_job) and the sysop's tmux server,
 #                        if any: the EXIT trap of a test
@@ -49,6 +51,15 @@ caller_install() {
 
 free_port() {
   "$py" -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+wait_listening() {  # $1 = port
+  local hexport; hexport="$(printf '%04X' "$1")"
+  for _ in $(seq 1 100); do
+    grep -q ":$hexport 00000000:0000 0A" /proc/net/tcp && return 0
+    sleep 0.05
+  done
+  rfail "the door does not listen on $1"
 }
 
 remote_dir() {  # $1 = uart | fossil

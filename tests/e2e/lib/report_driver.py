@@ -142,7 +142,7 @@ def early_ends():
          r"^scrawlmark: node 9: ERROR: Cannot load DOOR.SYS\n$"),
         ("DOOR32.SYS naming a closed handle", [b"BBSTYPE DOOR32"],
          {"door32.sys": b"2\r\n77\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\nJ\r\n10\r\n30\r\n1\r\n5\r\n"}, [], {}, 0,
-         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open\n$"),
+         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open \(caller JOHN SMITH\)\n$"),
         ("a PCBOARD.SYS too short to read", [b"BBSTYPE PCB14"], {"PCBOARD.SYS": b"-1 0 2400"}, [], {}, 100,
          r"^scrawlmark: node 1: Runtime error 100: Disk read error \(PCBoard.Sys\)\n$"),
     ]
@@ -272,15 +272,15 @@ def charset_detection():
         return b"\xe2\x95\x90" in received  # a double horizontal line, in UTF-8
 
     cases = [
-        ("AUTO, a UTF-8 terminal", [b"CHARSET AUTO"], b"\x1b[3;2R", 0.0, True),
-        ("AUTO, a code-page-437 terminal", [b"CHARSET AUTO"], b"\x1b[3;3R", 0.0, False),
+        ("AUTO, a UTF-8 terminal", [b"CHARSET AUTO"], b"\x1b[3;1R\x1b[3;2R", 0.0, True),
+        ("AUTO, a code-page-437 terminal", [b"CHARSET AUTO"], b"\x1b[3;1R\x1b[3;3R", 0.0, False),
         ("AUTO, a silent terminal", [b"CHARSET AUTO"], None, 0.0, False),
-        ("AUTO, an answer that comes late", [b"CHARSET AUTO"], b"\x1b[3;2R", 0.6, False),
+        ("AUTO, answers that come late", [b"CHARSET AUTO"], b"\x1b[3;1R\x1b[3;2R", 0.6, False),
     ]
     for what, ctl, answer, delay, utf8 in cases:
         asked, received, wall, rc, err = visit_with_charset(ctl, answer, delay, letters=True)
         rip = received.find(b"\x1b[!")
-        ask = received.find(b"\r\xc3\xa9\x1b[6n")
+        ask = received.find(b"\x1b[0m\r\x1b[6n\xc3\xa9\x1b[6n")
         saved = wall[-2] if len(wall) >= 2 else b""
         ok = (rc == 0 and 0 <= rip < ask and utf8_frames(received) == utf8 and
               saved.endswith(b"Caf\x82") and b"[3;" not in saved)
@@ -288,10 +288,12 @@ def charset_detection():
                   f"wall line {saved!r} {err!r}")
 
     # Without AUTO the caller receives exactly what it did before: no
-    # question, and the same bytes whatever the terminal would answer.
+    # question, the RIP query followed at once by the line end of the RIP
+    # check, and the same bytes whatever the terminal would answer.
     for ctl, utf8 in (([], False), ([b"CHARSET CP437"], False), ([b"CHARSET UTF8"], True)):
         _, received, wall, rc, _ = visit_with_charset(ctl, None)
         check(rc == 0 and b"\x1b[6n" not in received and b"\xc3\xa9\x1b" not in received and
+              received.startswith(b"\x1b[0;30m\r\n\x1b[!\r\n") and b"\x1b[0m\r" not in received and
               utf8_frames(received) == utf8 and wall[-2].endswith(b"Caf."),
               f"{ctl or 'no CHARSET'}: no question, frames in UTF-8 {utf8}, letters off gives {wall[-2][-4:]!r}")
 

@@ -54,3 +54,15 @@ wait_exit() {  # $1 = directory, $2 = seconds
 cursor_pos() {
   tmux -L "$TMUX_NAME" display-message -p '#{e|+:#{cursor_x},1} #{e|+:#{cursor_y},1}'
 }
+
+# Waits until the cursor stands at "column row".
+wait_cursor() {  # $1 = "column row"
+  for _ in $(seq 1 100); do [ "$(cursor_pos)" = "$1" ] && return 0; sleep 0.1; done
+  fail "cursor never reached $1 (at $(cursor_pos))"
+}
+
+# The screen row holds this text (blanks at its end aside).
+expect_row() {  # $1 = row, $2 = text
+  local got; got="$(screen_row "$1" | sed 's/ *$//')"
+  [ "$got" = "$2" ] || fail "row $1: expected '$2', got '$got'"
+}

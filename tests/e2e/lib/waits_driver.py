@@ -25,7 +25,6 @@ its inactivity limit, 0.5 s of a hang-up or a signal) with exit code 0,
 and leave the wall and the log
 as they were. A lock held for 30 s ends the save with run-time error 33
 naming the log, nothing changed. The time each case took is printed."""
-import argparse
 import fcntl
 import os
 import select
@@ -500,12 +499,7 @@ def run_case(binary, src, base, i, case):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
-    parser.add_argument("src")
-    parser.add_argument("--only", default="")
-    a = parser.parse_args()
-    a.binary, a.src = os.path.abspath(a.binary), os.path.abspath(a.src)
+    a = door_visit.table_arguments()
     base = tempfile.mkdtemp(prefix="scrawl-waits-")
     results = {}
     errors = []
@@ -517,12 +511,7 @@ def main():
             errors.append("%s: %s" % (" / ".join(case), e))
 
     picked = [(i, c) for i, c in enumerate(CASES) if a.only in " ".join(c)]
-    threads = [threading.Thread(target=one, args=(i, c)) for i, c in picked]
-    for t in threads:
-        t.start()
-        time.sleep(0.05)
-    for t in threads:
-        t.join()
+    door_visit.side_by_side(picked, one)
     for i, c in picked:
         if i in results:
             wait, line, backend, ender = c

@@ -266,3 +266,84 @@ TEST(DosFileTest, SameFileByIdentityOrByNameWhileOneIsMissing) {
   };
   for (const Case& c : cases) EXPECT_EQ(dosHostSameFile(c.a, c.b), c.same) << c.a << " " << c.b;
 }
+
+namespace {
+// Every line of a file as a reader from its start gets them, one readLine
+// after the other until the end (an unended last line counts when it holds
+// anything).
+std::vector<std::string> everyLine(const std::string& name) {
+  DosFile f;
+  EXPECT_EQ(f.openRead(name), dosOk);
+  std::vector<std::string> lines;
+  for (;;) {
+    std::string line;
+    EXPECT_EQ(f.readLine(line), dosOk);
+    if (f.atEof() && line.empty()) break;
+    lines.push_back(line);
+    if (f.atEof()) break;
+  }
+  return lines;
+}
+
+std::vector<std::string> lastOf(std::vector<std::string> lines, std::size_t count) {
+  if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
+  return lines;
+}
+}  // namespace
+
+// The last lines found from the end are the lines a reader from the start
+// ends with, on files made to trip the search up: line ends at the edges
+// of the end, Ctrl-Z in odd places, long lines, runs of a mebibyte without
+// a line end (across the reader's blocks, and with line feeds that restart
+// the count but end no line), and many random mixtures of CR, LF and text.
+TEST(DosFileTest, LastLinesAreTheLinesAReaderFromTheStartEndsWith) {
+  ScratchDir dir;
+  const std::string mib(dosLongestUnendedLine, 'x');
+  std::vector<std::string> files = {
+      "", "a", "a\r\n", "a\r", "\r", "\r\n", "\r\r", "\r\n\r", "a\r\n\r", "a\r\n\r\n", "\r\n\r\n",
+      "a\r\r\n\nb", "a\rb\r", "a\nb\r\nc\n", "\n\n\r\n", "a\r\nb\x1a" "c\r\nd\r\n", "a\r\x1a\n", "\x1a" "a\r\n",
+      "a\r\n\r\x1a", "a\r\nb\r\nc\r\n\r", std::string(300, 'L') + "\r\nshort\r\n", std::string(4095, 'x') + "\r",
+      std::string(4093, 'x') + "\r\n\r", "first\r\n" + mib + "\r\nafter\r\n", "first\r\n" + mib,
+      "first\r\n" + mib.substr(1) + "\r\nafter\r\n", mib + "x\r\n", "ab\r\n" + mib + mib + "\r\n",
+      "ab\r\n" + mib.substr(10) + "\n" + mib.substr(10) + "\rlast\r\n",
+  };
+  std::string wall;
+  for (int i = 0; i < 3000; ++i) wall += "`%LINE " + std::to_string(i) + "\r\n";
+  files.push_back(wall);
+  files.push_back(wall + "unended");
+  // Random mixtures, some long enough for lines to cross the 64 KiB pieces
+  // read from the end.
+  uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xffffff; };
+  for (int n = 0; n < 60; ++n) {
+    std::string f;
+    const std::size_t size = n % 10 == 0 ? 200000 : next() % 2000;
+    static const char alphabet[] = {'\r', '\n', 'a', 'b', ' '};
+    const int breaks = 1 + static_cast<int>(next() % 3);
+    while (f.size() < size) {
+      const uint32_t r = next();
+      f += r % 97 < static_cast<uint32_t>(breaks) ? alphabet[r % 2] : alphabet[2 + r % 3];
+    }
+    files.push_back(f);
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    dir.write("f", files[i]);
+    const std::vector<std::string> all = everyLine("f");
+    for (const std::size_t count : {0u, 1u, 2u, 12u, 13u, 5000u}) {
+      DosFile f;
+      ASSERT_EQ(f.openRead("f"), dosOk);
+      std::vector<std::string> last;
+      ASSERT_EQ(f.readLastLines(count, last), dosOk);
+      EXPECT_EQ(last, lastOf(all, count)) << "file " << i << " (" << files[i].size() << " bytes), last " << count;
+      EXPECT_TRUE(f.atEof());
+    }
+  }
+  // A huge sparse file is read no further than its first mebibyte's run.
+  dir.write("huge", "first\r\n");
+  std::filesystem::resize_file(dir.path() / "huge", 1ull << 34);
+  DosFile f;
+  ASSERT_EQ(f.openRead("huge"), dosOk);
+  std::vector<std::string> last;
+  ASSERT_EQ(f.readLastLines(13, last), dosOk);
+  EXPECT_EQ(last, (std::vector<std::string>{"first", std::string(255, '\0')}));
+}

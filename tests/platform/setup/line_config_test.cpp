@@ -11,7 +11,7 @@
 #include "platform/lines/line.h"
 #include "platform/lines/line_telnet.h"
 #include "platform/pc/pc_hardware.h"
-#include "platform/host/program_end.h"  // platformHalt
+#include "platform/host/program_end.h"  // platformEnd
 #include "platform/bios/registers.h"
 #include "platform/lines/line_test_signals.h"
 
@@ -141,7 +141,7 @@ TEST(LineExitTest, ProgramEndDrainsTheLineAndHandsItBack) {
     line->activate();
     // More than the socket holds: only a drain that waits gets it all out.
     for (int i = 0; i < 1000000; ++i) line->send(static_cast<uint8_t>('a' + i % 26));
-    platformHalt(0);
+    platformEnd(EndReason::done, 0);
   }
   close(fds[0]);
   usleep(300000);  // the caller is slow to read: the child reaches its end first
