@@ -12,4 +12,7 @@ int16_t doorTimeLeft();
 uint64_t doorTimeUpMs();
 void doorToggleHelp();
 void doorUpdateStatus();
+// The time limit alone: ends the door as doorUpdateStatus does when the
+// caller's time is up.
+void doorEndIfTimeUp();
 void doorEject();

@@ -23,7 +23,12 @@ void doorStatusByClock(bool force) {
   // that the seconds of the time left never skip one.
   const uint64_t used = now > door.startMs ? now - door.startMs : 0;
   door.nextStatusMs = now + 1000 - used % 1000;
-  doorUpdateStatus();
+  // Without the sysop's screen nobody sees the row: only the time limit.
+  if (door.headless) {
+    doorEndIfTimeUp();
+  } else {
+    doorUpdateStatus();
+  }
 }
 
 uint64_t doorNextDueMs() {

@@ -62,35 +62,28 @@ void platformIdle(uint32_t maxMs);
 // waits five of them at a time). Input ends such a wait at its first byte.
 constexpr uint32_t platformTimeSliceMs = 20;
 
-// The multitaskers' time-slice release: gives the processor back for as
-// long as the program has nothing to do. The first release after input,
-// after any other kind of wait, or at start only yields the processor to
-// whatever else is ready to run (platformFirstSliceMs; start-up releases
-// once before its first screen). A release that follows one that nothing
-// woke sleeps until something comes (the caller's line, the sysop's keys, a
-// signal, a paced character due) or the door's next moment is due
-// (platformSetIdleDue: its time limit, its inactivity limit, and with a
-// sysop's screen the status row's next second), and platformSecondMarginMs
-// past it; at most platformLongestSliceMs with a sysop's screen and
-// platformLongestUnwatchedSliceMs without. With a sysop's screen and no
-// moment named it sleeps until just after the clock's next second. So a
-// waiting door wakes once a second with the sysop's screen, when the time
-// left on the row changes, and without one only when it has something to
-// do. Each wake-up costs the same whatever it finds.
-constexpr uint32_t platformFirstSliceMs = 0;
+// The multitaskers' time-slice release: gives the processor back. A
+// program that named what it waits for first (platformSetIdleDue: its next
+// moment by the clock, or that nothing is due) has nothing to do until
+// then: the release sleeps until something comes (the caller's line, the
+// sysop's keys, a signal, a paced character due) or that moment, and
+// platformSecondMarginMs past it; at most platformLongestSliceMs with a
+// sysop's screen (and with nothing due, until just after the clock's next
+// second) and platformLongestUnwatchedSliceMs without. The key wait names
+// its moment before every release: its time limit, its inactivity limit,
+// and with a sysop's screen the status row's next second. So a waiting
+// door wakes once a second with the sysop's screen, when the time left on
+// the row changes, and without one only when it has something to do; a
+// key wakes it once. Any other release (start-up's, while the door waits
+// for a RIP answer) only yields the processor to whatever else is ready.
 constexpr uint32_t platformLongestSliceMs = 1000;
 constexpr uint32_t platformSecondMarginMs = 10;
 constexpr uint32_t platformLongestUnwatchedSliceMs = 10000;
 void platformReleaseTimeSlice();
-// True while a release waits that follows another one, with nothing between
-// them (no input, no other kind of wait): the program has taken in all it
-// had and has nothing to do until more comes. A line may then tell it that
-// no more will.
+// True while a release waits that the program named its moment for: it
+// has taken in all it had and has nothing to do until more comes. A line
+// may then tell it that no more will.
 bool platformWaitingIdle();
-// platformFirstSliceMs when the next release only yields; otherwise it
-// sleeps (tests).
-uint32_t platformNextSliceMs();
-// The door's next moment, in milliseconds of platformClock()'s monotonic
-// clock (UINT64_MAX: none). Named before each release; a release that
-// reaches it forgets it.
+// The program's next moment, in milliseconds of platformClock()'s monotonic
+// clock (UINT64_MAX: nothing is due), for the next release only.
 void platformSetIdleDue(uint64_t clockMs);

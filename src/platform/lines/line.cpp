@@ -108,13 +108,15 @@ void Line::received(const uint8_t* data, size_t size) {
 }
 
 void Line::take(const uint8_t* data, size_t size) {
+  // One at a time at the back: a range inserted into an empty deque goes in
+  // at its front, which takes and frees a block for every key.
   if (!utf8_) {
-    in_.insert(in_.end(), data, data + size);
+    for (size_t i = 0; i < size; ++i) in_.push_back(data[i]);
     return;
   }
   std::string cp437;
   for (size_t i = 0; i < size; ++i) decoder_.put(data[i], cp437);
-  in_.insert(in_.end(), cp437.begin(), cp437.end());
+  for (char c : cp437) in_.push_back(static_cast<uint8_t>(c));
 }
 
 void Line::stopHoldingCursorReport() {

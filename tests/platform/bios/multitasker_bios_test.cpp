@@ -131,13 +131,11 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
   platformAddIdleSource(&source);
   for (const ReleaseCase& c : cases) {
     platformSetMultitaskerEnvironment(platformPlainDos5());
-    // Any other wait: the next release starts again at its first slice.
-    platformIdle(0);
     source.flushes = source.services = 0;
     constexpr uint32_t dueInMs = 20;
     const auto start = std::chrono::steady_clock::now();
     call(c.intNo, c.ax);
-    platformSetIdleDue(platformClock().monotonicMs() + dueInMs);
+    if (c.idles) platformSetIdleDue(platformClock().monotonicMs() + dueInMs);
     call(c.intNo, c.ax);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
@@ -148,8 +146,8 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
     EXPECT_EQ(source.flushes, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     EXPECT_EQ(source.services, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     if (c.idles) {
-      // With nothing to read, the first release yields and the second
-      // sleeps until the door's moment.
+      // With nothing to read, the first release only yields and the one
+      // the program named its moment for sleeps until then.
       EXPECT_GE(elapsed, std::chrono::milliseconds(dueInMs)) << "int " << int(c.intNo);
     }
   }
@@ -214,9 +212,9 @@ class KeySource : public IdleSource {
   int writeFd = -1;
 };
 
-// A waiting program sleeps until something comes or its next moment is
-// due: a key, a signal (also one that came just before the sleep began),
-// the moment itself. The release after input only yields.
+// A program that names what it waits for sleeps until something comes or
+// its moment is due: a key, a signal (also one that came just before the
+// sleep began), the moment itself. One that names nothing only yields.
 TEST_F(MultitaskerBiosTest, ReleasesSleepUntilSomethingComesOrIsDue) {
   LineSignalsGuard signals;
   platformInstallLineSignals();
@@ -227,7 +225,7 @@ TEST_F(MultitaskerBiosTest, ReleasesSleepUntilSomethingComesOrIsDue) {
   struct Case {
     const char* what;
     uint32_t dueInMs;
-    void (*meanwhile)(KeySource&);  // just before the second release
+    void (*meanwhile)(KeySource&);  // just before the release
     uint32_t atLeastMs, belowMs;
   };
   const Case cases[] = {
@@ -239,13 +237,9 @@ TEST_F(MultitaskerBiosTest, ReleasesSleepUntilSomethingComesOrIsDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platformClearHangupSignal();
-    platformIdle(0);
-    ASSERT_EQ(platformNextSliceMs(), platformFirstSliceMs);
     auto start = steady_clock::now();
     call(0x28, 0);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(100)) << "the first release only yields";
-    EXPECT_NE(platformNextSliceMs(), platformFirstSliceMs);
-    // The door names its moment before each release.
+    EXPECT_LT(steady_clock::now() - start, milliseconds(100)) << "a release with nothing named only yields";
     platformSetIdleDue(platformClock().monotonicMs() + c.dueInMs);
     if (c.meanwhile) c.meanwhile(keys);
     start = steady_clock::now();
@@ -253,8 +247,6 @@ TEST_F(MultitaskerBiosTest, ReleasesSleepUntilSomethingComesOrIsDue) {
     const auto slept = steady_clock::now() - start;
     EXPECT_GE(slept, milliseconds(c.atLeastMs));
     EXPECT_LT(slept, milliseconds(c.belowMs));
-    // Woken by something, the next release only yields again.
-    EXPECT_EQ(platformNextSliceMs() == platformFirstSliceMs, c.meanwhile != nullptr);
   }
   platformClearHangupSignal();
   platformRemoveIdleSource(&keys);
