@@ -1,5 +1,6 @@
 #include "comm/uart_driver.h"
 
+#include <bit>
 #include <cmath>
 #include <new>
 
@@ -42,6 +43,10 @@ constexpr LetterBits parityBits[] = {{'N', 0x00}, {'E', 0x18}, {'O', 0x08}, {'M'
 constexpr uint8_t dataBitsBits[] = {0, 1, 2, 3};  // for 5, 6, 7, 8 data bits
 
 bool validPort(uint8_t port) { return uartValidPort(port); }
+
+// The open ports as bits (COM1 = bit 0), beside each port's portIsOpen:
+// the interrupt routine looks at these ports only, twice a byte sent.
+uint8_t openPorts = 0;
 
 UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
 uint16_t reg(uint8_t port, UartRegister r) { return uartRegisterPort(port, r); }
@@ -159,6 +164,7 @@ uint8_t uartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits) {
 
 void uartInit() {
   for (UartPortState& p : uartPorts) p = UartPortState{};
+  openPorts = 0;
   uartBase.fill(0);
   uartIrq.fill(0);
   savedVector.fill(nullptr);
@@ -204,6 +210,7 @@ bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize) {
   p.inRing = takeRing(inSize);
   p.outRing = takeRing(outSize);
   p.portIsOpen = true;
+  openPorts = static_cast<uint8_t>(openPorts | (1u << (port - 1)));
   platformEnableInterrupts();
   return true;
 }
@@ -328,6 +335,7 @@ void uartClose(uint8_t port) {
   UartPortState& p = state(port);
   platformPortOut(reg(port, uartRegIer), savedIer);
   p.portIsOpen = false;
+  openPorts = static_cast<uint8_t>(openPorts & ~(1u << (port - 1)));
   const uint8_t n = uartIrq[port - 1];
   bool shared = false;
   for (uint8_t other = 1; other <= uartPortCount; ++other) {
@@ -354,8 +362,8 @@ void uartInterrupt() {
   for (int pass = 0; pass < uartIsrPassLimit; ++pass) {
     uint8_t pending = 0;
     uint8_t identification = 0;
-    for (uint8_t port = 1; port <= uartPortCount && !pending; ++port) {
-      if (!state(port).portIsOpen) continue;
+    for (unsigned open = openPorts; open != 0 && !pending; open &= open - 1) {
+      const uint8_t port = static_cast<uint8_t>(std::countr_zero(open) + 1);
       // Bits 7-4 are FIFO flags of later chips, not part of the condition.
       const uint8_t iir = platformPortIn(reg(port, uartRegIir)) & uartIirIdentificationMask;
       if (!(iir & uartIirNoInterrupt)) {

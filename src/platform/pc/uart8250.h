@@ -104,17 +104,16 @@ class Uart8250 final : public PortDevice {
     }
     refreshFast();
   }
-  // The fast state: a chip whose interrupt output reaches the bus (OUT2),
-  // whose last step saw its line (in use) as it is,
-  // the divisor latch is closed, and no source is pending but the
-  // transmitter's. While the machine's lines and the hang-up signal stay
-  // as they were, a step then has nothing to do but send the holding
-  // register's byte, and the registers a driver uses for every byte answer
-  // without looking at anything else. The machine keeps one chip that is in
-  // it in its fast path record, and its port accesses take the short way
-  // (pc_hardware.h); whatever ends the state (a received byte, a line
-  // error, a modem input that moved, the divisor latch, tracing) takes the
-  // chip out of the record at once.
+  // The fast state: the chip's interrupt output reaches the bus (OUT2), its
+  // last step saw its line (in use) as it is, the divisor latch is closed,
+  // and no source is pending but the transmitter's. While the machine's
+  // lines and the hang-up signal stay as they were, a step then has nothing
+  // to do but send the holding register's byte, and the registers a driver
+  // uses for every byte answer without looking at anything else. The
+  // machine keeps one chip that is in it in its fast path record, and its
+  // port accesses take the short way (pc_hardware.h); whatever ends the
+  // state (a received byte, a line error, a modem input that moved, the
+  // divisor latch, tracing) takes the chip out of the record at once.
   bool fastState() const {
     const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
     return (mcr_ & uartMcrOut2) && line_ && line_->active() && wire_ && stepSeen_ && !paceWaiting_ && !sampleOnRead_ &&
