@@ -50,7 +50,8 @@ range of those runs beside it: on a shared machine one run can be off by half.
   wake-ups a second (at most 300), every key echoed, and how late each
   echo arrived after its key was due at the line's pace (16 characters at
   once after a pause, then one per character time; the 99th percentile at
-  most 4 ms).
+  most 4 ms more than the floor's, whose echo comes at once: the line's
+  own way there and back is in both).
 - First screen: from starting the door to the last byte of the wall screen
   on a socket, with a drop file that says RIP, over fresh starts. Floor:
   screen_floor writing the same bytes to the same line. RIP detection's
@@ -639,12 +640,16 @@ def bench_flood(table, a, b, work):
         lost = sum(int(x["keys"]) - int(x["echoed_keys"]) for x in runs["door"])
         keys = sum(int(x["keys"]) for x in runs["door"])
         table.add("  keys echoed over %s" % kind, "%d of %d" % (keys - lost, keys), "-", "-", "all", lost == 0)
-        # The largest lateness of a run is one slow moment of a shared
-        # machine; the 99th percentile is judged, the largest shown.
+        # How late the door takes a key after it was due is what its echo
+        # comes later than the floor's, which echoes at once over the same
+        # line: the line's own way there and back is in both. The largest
+        # of a run is one slow moment of a shared machine; the 99th
+        # percentile is judged, the largest shown.
         d, f = fig("door", "late_p99_us"), fig("floor", "late_p99_us")
         table.add("  echo after the key was due over %s, 99th percentile (largest)" % kind,
                   "%.2f ms (%.2f ms)" % (d / 1e3, fig("door", "late_max_us") / 1e3), "%.2f ms" % (f / 1e3),
-                  ratio(d, f), "<= 4 ms", d <= 4000, each("late_p99_us", lambda v: "%.2f" % (v / 1e3)))
+                  "+%.2f ms" % ((d - f) / 1e3), "<= floor + 4 ms", d - f <= 4000,
+                  each("late_p99_us", lambda v: "%.2f" % (v / 1e3)))
 
 
 def bench_screen(table, a, b, work):
