@@ -29,6 +29,10 @@ void platformResetHangupFlag() {
   platformDrainHangupWake();
 }
 
+void platformOpenHangupWake() {
+  if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
+}
+
 int platformHangupWakeFd() { return wakePipe[0]; }
 
 void platformDrainHangupWake() {
@@ -39,7 +43,6 @@ void platformDrainHangupWake() {
 }
 
 void platformInstallLineSignals() {
-  if (wakePipe[0] < 0 && ::pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = onHangupSignal;
   sigemptyset(&action.sa_mask);
