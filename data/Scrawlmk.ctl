@@ -83,8 +83,9 @@ COLOR
 ; gives it.
 ;COMPORT 1
 ; A fixed port speed for a modem whose port speed is locked (0 uses the
-; caller's speed from the drop file).
-LOCKBAUD 0
+; caller's speed from the drop file). A LOCKBAUD line here wins over /B on
+; the command line.
+;LOCKBAUD 38400
 ; Port base address (bare hexadecimal digits) and IRQ line of COM1 to COM4,
 ; for the built-in serial driver.
 PORT1 3F8 4

@@ -24,6 +24,8 @@
 #include "platform/setup/sysop_report.h"
 #include "platform/terminal/terminal.h"
 #include "platform/bios/video_bios.h"
+#include "platform/files/dos_file.h"
+#include "wall/door_check.h"
 #include "wall/door_directory.h"
 #include "wall/echo_wall.h"
 #include "wall/export_wall.h"
@@ -44,12 +46,14 @@ void printUsage(std::FILE* out) {
                "       scrawlmark --wall-remove N         take line N (1 is the top) off the wall\n"
                "       scrawlmark --export-wall FORMAT    print the wall (html, ansi, ansi-utf8, text, json)\n"
                "       scrawlmark --echo-toss             send the shared wall's lines, take in those waiting\n"
+               "       scrawlmark --check [/Nn /Ppath /Mxx]  look the door directory over for this node\n"
                "       scrawlmark --help | --version\n"
                "\n"
                "Switches: /Nn node, /Ppath drop-file directory, /Cn port, /Bn locked speed,\n"
                "/L local session, /Mxx control-file suffix, /R RIP locally, /V no local display,\n"
                "/W network DOS. The door runs in its directory (Scrawlmk.ctl, ansi.dat,\n"
-               "scrawlmk.dat, scrawlmk.log); the --wall and --export options too.\n"
+               "scrawlmk.dat, scrawlmk.log); the --wall, --export and --check options too.\n"
+               "--dir DIR, anywhere on the line, runs the door or the command in DIR.\n"
                "See scrawlmark(1) for the control file, the lines and the exit codes.\n");
 }
 
@@ -120,6 +124,18 @@ int wallRemoveOption(int argc, char** argv) {
   return 0;
 }
 
+// --check takes the door's own switches (/N, /P, /M), read as the door
+// reads them.
+int checkOption(int argc, char** argv) {
+  std::vector<char*> doorArgs{argv[0]};
+  doorArgs.insert(doorArgs.end(), argv + 2, argv + argc);
+  platformSetArguments(static_cast<int>(doorArgs.size()), doorArgs.data());
+  std::string out;
+  const int code = doorCheckPrint(doorCheck(ctlFileName), out);
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return code;
+}
+
 int echoTossOption(int argc) {
   if (argc != 2) return usageError("--echo-toss takes nothing more");
   SysopSettings s;
@@ -147,8 +163,39 @@ int handleOwnOptions(int argc, char** argv) {
   if (option == "--init") return initOption(argc, argv);
   if (option == "--wall-list") return wallListOption(argc);
   if (option == "--wall-remove") return wallRemoveOption(argc, argv);
+  if (option == "--check") return checkOption(argc, argv);
   if (option == "--echo-toss") return echoTossOption(argc);
   return usageError("unknown option or format: " + option);
+}
+// --dir DIR (or --dir=DIR) names the door directory, for the door and
+// every command: taken out of the arguments, and the program goes there.
+// Returns the exit code when it cannot, -1 otherwise.
+int takeDirOption(std::vector<char*>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string arg = args[i];
+    if (arg != "--dir" && arg.rfind("--dir=", 0) != 0) continue;
+    const bool joined = arg != "--dir";
+    if (!joined && i + 1 == args.size()) return usageError("--dir takes a directory");
+    const std::string dir = joined ? arg.substr(6) : args[i + 1];
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i + (joined ? 1 : 2)));
+    if (dir.empty()) return usageError("--dir takes a directory");
+    if (const std::string problem = dosChangeDirectory(dir); !problem.empty()) {
+      std::fprintf(stderr, "scrawlmark: --dir %s: %s\n", dir.c_str(), problem.c_str());
+      return exitConfigurationError;
+    }
+    return -1;
+  }
+  return -1;
+}
+
+// A line setting that does not parse ends the door before the control file
+// is read: the control file is still looked at for the node and the error
+// log, so that the report reaches them.
+[[noreturn]] void lineSettingError(const std::string& error) {
+  ControlFields fields = doorControlFields();
+  ControlFileRead read;
+  readControlLines(ctlFileName, fields, read);
+  configError(error);
 }
 
 bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
@@ -156,8 +203,15 @@ bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[
 
 int main(int argc, char** argv) {
   platformGuardStandardDescriptors();
+  // --dir first: every other argument is read as if it were not there.
+  std::vector<char*> args(argv, argv + argc);
+  const int dirCode = takeDirOption(args);
+  args.push_back(nullptr);
+  argc = static_cast<int>(args.size()) - 1;
+  argv = args.data();
   const bool command = isOwnOption(argc, argv);
   doorWire(command ? DoorProgram::sysopCommand : DoorProgram::visit);
+  if (dirCode >= 0) platformEnd(EndReason::commandFailed, dirCode);
   if (command) {
     // A command that failed has said why, with the usage where it helps.
     const int code = handleOwnOptions(argc, argv);
@@ -172,13 +226,7 @@ int main(int argc, char** argv) {
   }
   platformVideoBiosInstall();
   platformMultitaskerInstall();
-  const std::string lineError = platformLinesConfigure();
-  if (!lineError.empty()) {
-    // Only the node is wanted, for the report that names it.
-    ControlFields fields = doorControlFields();
-    parseCommandLine(fields);
-    configError(lineError);
-  }
+  if (const std::string lineError = platformLinesConfigure(); !lineError.empty()) lineSettingError(lineError);
   // The door's own initialisations: the serial driver and port layer, then
   // the local video unit, which looks for a multitasker.
   uartInit();
@@ -186,6 +234,7 @@ int main(int argc, char** argv) {
   detectMultitasker();
   door.programName = "Scrawlmark 1.0";
   startDoor(ctlFileName);
+  reportWallWriteProblems();
   runWall();
   platformEnd(EndReason::done, 0);
 }

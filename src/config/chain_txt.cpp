@@ -18,9 +18,9 @@ int16_t chainMinutes(std::string_view line) {
 }
 }  // namespace
 
-void readChainTxt(uint8_t, DropFields& f) {
+void readChainTxt(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening file \"Chain.txt\"");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "chain.txt", "Error in opening \"Chain.txt\"");
+  DropTextFile in(dropFileName(bbsType, f), "Error in opening \"Chain.txt\"");
 
   const SplitName name = splitName(in.line(2), NameSeparators::space);
   f.userFirstName = name.first;

@@ -1,5 +1,7 @@
 #include "config/control_file.h"
 
+#include <optional>
+
 #include "config/command_line.h"
 #include "config/drop_file.h"
 #include "console/local_console.h"
@@ -35,6 +37,8 @@ struct KeyLine {
   std::string_view line;
 };
 
+KeyLine keyLineOf(std::string_view line) { return KeyLine{getWord(line, 2), getWord(line, 3), restOfLine(line), line}; }
+
 struct BbsTypeWord {
   std::string_view word;
   uint8_t bbsType;
@@ -48,25 +52,26 @@ constexpr BbsTypeWord bbsTypeWords[] = {
     {"DOOR32", 16},
 };
 
-void setBbsType(ControlFields& f, const KeyLine& k) {
+const BbsTypeWord* bbsTypeWord(std::string_view word) {
   for (const BbsTypeWord& entry : bbsTypeWords) {
-    if (entry.word == k.value) {
-      f.bbsType = entry.bbsType;
-      return;
-    }
+    if (entry.word == word) return &entry;
   }
-  invalidParameter();
+  return nullptr;
 }
 
-void setStatus(ControlFields& f, const KeyLine& k) {
-  if (k.value == "ON") {
-    f.statusLineOn = 1;
-  } else if (k.value == "OFF") {
-    f.statusLineOn = 0;
-  } else {
-    invalidParameter();
-  }
+void setBbsType(ControlFields& f, const KeyLine& k) { f.bbsType = bbsTypeWord(k.value)->bbsType; }
+
+// What a key with a closed set of words takes; nullptr when the value is
+// one of them.
+const char* bbsTypeExpected(const KeyLine& k) {
+  return bbsTypeWord(k.value) ? nullptr
+                              : "LOCAL, QUICK, PCB12, WWIV, PCB15, RBBS, PHOENIX, CALLINFO, PCB14, WC30, DOORSYS, "
+                                "SPITFIRE, 2AM, TRIBBS or DOOR32";
 }
+
+const char* statusExpected(const KeyLine& k) { return k.value == "ON" || k.value == "OFF" ? nullptr : "ON or OFF"; }
+
+void setStatus(ControlFields& f, const KeyLine& k) { f.statusLineOn = k.value == "ON" ? 1 : 0; }
 
 // PORTn takes its base address as bare hexadecimal digits: "2F8" is 2F8h,
 // while "$2F8" or "0x2F8" are not numbers and give 0.
@@ -78,8 +83,11 @@ void setPort(ControlFields& f, const KeyLine& k) {
 
 // The caller's character set: CP437 as the PC sends it, or UTF-8 for
 // today's terminals.
-void setCharset(ControlFields& f, const KeyLine& k) {
-  if (!charsetFromWord(k.value, f.callerCharset)) invalidParameter();
+void setCharset(ControlFields& f, const KeyLine& k) { charsetFromWord(k.value, f.callerCharset); }
+
+const char* charsetExpected(const KeyLine& k) {
+  uint8_t charset = 0;
+  return charsetFromWord(k.value, charset) ? nullptr : "CP437, UTF8 or AUTO";
 }
 
 // EXPORT FORMAT PATH adds one live copy of the wall. Unlike the other keys
@@ -110,6 +118,13 @@ constexpr EchoKeyRule echoKeyRules[] = {
     {"ECHOORIGIN", &EchoKeys::origin, true},      {"ECHOLIMIT", &EchoKeys::limit, false},
 };
 
+bool isEchoKey(std::string_view key) {
+  for (const EchoKeyRule& rule : echoKeyRules) {
+    if (rule.key == key) return true;
+  }
+  return false;
+}
+
 // Sets the echo key of the line; false when it is none of them.
 bool applyEchoKey(EchoKeys& echo, std::string_view key, const KeyLine& k) {
   for (const EchoKeyRule& rule : echoKeyRules) {
@@ -121,17 +136,21 @@ bool applyEchoKey(EchoKeys& echo, std::string_view key, const KeyLine& k) {
   return false;
 }
 
+// A key, how it sets its field, and, for a key that takes only some
+// words, what it takes when the line's value is not one of them (a value
+// judged bad ends the door at that line; nothing of the line is applied).
 struct KeyRule {
   std::string_view key;
   void (*apply)(ControlFields& fields, const KeyLine& line);
+  const char* (*expected)(const KeyLine& line) = nullptr;
 };
 
 constexpr KeyRule keyRules[] = {
     {"SYSOPFIRST", [](ControlFields& f, const KeyLine& k) { f.sysopFirstName = k.text; }},
     {"SYSOPLAST", [](ControlFields& f, const KeyLine& k) { f.sysopLastName = k.text; }},
     {"BBSNAME", [](ControlFields& f, const KeyLine& k) { f.bbsName = k.text; }},
-    {"BBSTYPE", setBbsType},
-    {"STATUS", setStatus},
+    {"BBSTYPE", setBbsType, bbsTypeExpected},
+    {"STATUS", setStatus, statusExpected},
     {"FOSSIL", [](ControlFields& f, const KeyLine&) { f.useFossil = 1; }},
     {"XFOSSIL", [](ControlFields& f, const KeyLine&) {
        f.useFossil = 1;
@@ -150,15 +169,23 @@ constexpr KeyRule keyRules[] = {
     {"COLOR1", [](ControlFields& f, const KeyLine&) { f.color1Flag = 1; }},
     {"COMPORT", [](ControlFields& f, const KeyLine& k) { f.comPort = static_cast<uint8_t>(textToNumber(k.value)); }},
     {"PAUSECODE", [](ControlFields& f, const KeyLine& k) { f.pauseCode = k.text; }},
-    {"CHARSET", setCharset},
+    {"CHARSET", setCharset, charsetExpected},
     {"INACTIVITY", [](ControlFields& f, const KeyLine& k) {
        f.inactivityMinutes = static_cast<uint16_t>(textToNumber(k.value));
      }},
     {"EXPORT", addExport},
-    // Set at once, so that an error on a later line reaches the log too.
     {"LETTERS", [](ControlFields& f, const KeyLine&) { f.keepLetters = 1; }},
-    {"ERRORLOG", [](ControlFields&, const KeyLine& k) { platformSetErrorLog(k.text); }},
+    // Taken before every other line (readControlLines), so that an error
+    // of any line reaches the log.
+    {"ERRORLOG", [](ControlFields&, const KeyLine&) {}},
 };
+
+const KeyRule* keyRule(std::string_view key) {
+  for (const KeyRule& rule : keyRules) {
+    if (rule.key == key) return &rule;
+  }
+  return nullptr;
+}
 
 void setControlDefaults(ControlFields& f) {
   f.maxTime = 999;
@@ -182,18 +209,6 @@ void setControlDefaults(ControlFields& f) {
   platformSetErrorLog({});
 }
 
-void applyControlLine(ControlFields& f, std::string_view line) {
-  if (countWords(line) == 0) return;
-  const std::string key = getWord(line, 1);
-  const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
-  if (applyEchoKey(f.echo, key, k)) return;
-  for (const KeyRule& rule : keyRules) {
-    if (rule.key == key) {
-      rule.apply(f, k);
-      return;
-    }
-  }
-}
 
 void addExportTo(std::vector<ExportLine>& exports, const KeyLine& k) {
   const std::string_view line = k.line;
@@ -214,36 +229,102 @@ std::vector<std::string_view> controlFileKeys() {
   return keys;
 }
 
-void readControlFile(std::string_view ctlFileName, ControlFields& f) {
+std::optional<ControlLineProblem> judgeControlLine(std::string_view line) {
+  if (countWords(line) == 0) return std::nullopt;
+  const std::string key = getWord(line, 1);
+  const KeyRule* rule = keyRule(key);
+  if (!rule && isEchoKey(key)) return std::nullopt;
+  if (!rule) return ControlLineProblem{.unknownKey = true, .key = key, .value = {}, .expected = {}};
+  const KeyLine k = keyLineOf(line);
+  const char* expected = rule->expected ? rule->expected(k) : nullptr;
+  if (!expected) return std::nullopt;
+  // The value as written: the sysop looks for it in the file.
+  const std::string rest = restOfLine(line);
+  return ControlLineProblem{.unknownKey = false, .key = key, .value = rest.substr(0, rest.find(' ')),
+                            .expected = expected};
+}
+
+std::string describeControlProblem(const ControlLineProblem& problem, std::string_view fileName, int lineNumber) {
+  const std::string where = "line " + std::to_string(lineNumber) + " of " + std::string(fileName);
+  if (problem.unknownKey) return problem.key + " in " + where + " is not a key the door knows; the line is ignored";
+  return problem.key + " " + (problem.value.empty() ? "(no value)" : problem.value) + " in " + where + " (" +
+         problem.key + " takes " + problem.expected + ")";
+}
+
+bool readControlLines(std::string_view ctlFileName, ControlFields& f, ControlFileRead& read) {
   setControlDefaults(f);
   const CommandLineOptions options = parseCommandLine(f);
   const std::string ctlName = applyCtlSuffix(ctlFileName.substr(0, 255), options.ctlSuffix);
+  read.ctlName = ctlName;
+  read.problems.clear();
 
   DosFile file;
   std::string openedName = ctlName;
   if (file.openRead(ctlName) != dosOk) {
     openedName = fallbackCtlName;
     if (file.openRead(fallbackCtlName) != dosOk) {
-      configError("Configuration file, " + ctlName + ", is missing!", exitNoControlFile);
+      read.hostPath.clear();
+      read.lookedIn = dosCurrentDirectory();
+      return false;
     }
   }
+  read.hostPath = dosAbsoluteHostPath(file.hostPath());
+  std::vector<std::string> lines;
   openedControlFile = openedName;
   while (!file.atEof()) {
-    std::string line;
+    lines.emplace_back();
     // A control file saved with a Linux editor has LF line ends.
-    dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
-    applyControlLine(f, line);
+    dosCheck(file.readLine(lines.back(), DosFile::LineEnds::dosOrUnix), openedName);
   }
   dosCheck(file.close(), openedName);
 
+  // The error log first (the last ERRORLOG line wins, as for any key), so
+  // that it gets the report of any line, above it or below.
+  for (const std::string& line : lines) {
+    if (countWords(line) != 0 && getWord(line, 1) == "ERRORLOG") platformSetErrorLog(restOfLine(line));
+  }
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    if (countWords(line) == 0) continue;
+    const std::optional<ControlLineProblem> problem = judgeControlLine(line);
+    if (problem) {
+      read.problems.push_back({*problem, static_cast<int>(n + 1)});
+      if (read.stopAtBadValue && !problem->unknownKey) return true;
+      continue;
+    }
+    const std::string key = getWord(line, 1);
+    const KeyLine k = keyLineOf(line);
+    if (!applyEchoKey(f.echo, key, k)) keyRule(key)->apply(f, k);
+  }
+
   // /L wins over the control file's BBS type.
   if (options.localSwitch) f.bbsType = 1;
+  return true;
+}
+
+void readControlFile(std::string_view ctlFileName, ControlFields& f) {
+  ControlFileRead read;
+  read.stopAtBadValue = true;
+  if (!readControlLines(ctlFileName, f, read)) {
+    configError("Configuration file, " + read.ctlName + ", is missing!",
+                "looked in " + read.lookedIn + " for " + read.ctlName + " and " + std::string(fallbackCtlName),
+                exitNoControlFile);
+  }
+  for (const ControlFileRead::Found& found : read.problems) {
+    const std::string text = describeControlProblem(found.problem, read.hostPath, found.lineNumber);
+    if (found.problem.unknownKey) {
+      platformSysopReport(text);
+    } else {
+      invalidParameter(text);
+    }
+  }
 }
 
 bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vector<ExportLine>& exports,
                        EchoKeys* echo) {
   bbsName = "The Lamplight Den BBS";
   exports.clear();
+  platformSetErrorLog({});
   if (echo) *echo = EchoKeys{};
   DosFile file;
   std::string openedName(ctlFileName);
@@ -257,7 +338,7 @@ bool readSysopSettings(std::string_view ctlFileName, Text<70>& bbsName, std::vec
     dosCheck(file.readLine(line, DosFile::LineEnds::dosOrUnix), openedName);
     if (countWords(line) == 0) continue;
     const std::string key = getWord(line, 1);
-    const KeyLine k{getWord(line, 2), getWord(line, 3), restOfLine(line), line};
+    const KeyLine k = keyLineOf(line);
     if (key == "BBSNAME") bbsName = k.text;
     if (key == "EXPORT") addExportTo(exports, k);
     if (key == "ERRORLOG") platformSetErrorLog(k.text);
@@ -308,13 +389,14 @@ int countWords(std::string_view line) {
   return words;
 }
 
-void configError(std::string_view message, int exitCode) {
+void configError(std::string_view message, std::string_view detail, int exitCode) {
   const std::string bells(2, bell);
   conStdWrite(bells);
   conStdWriteLn("ERROR: " + std::string(message));
   conStdWrite(bells);
   platformDelay(errorPauseMs);
-  platformEnd(EndReason::configError, exitCode, message);
+  platformEnd(EndReason::configError, exitCode,
+              detail.empty() ? std::string(message) : std::string(message) + ": " + std::string(detail));
 }
 
-void invalidParameter() { configError("Invalid parameter"); }
+void invalidParameter(std::string_view detail) { configError("Invalid parameter", detail); }

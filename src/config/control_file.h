@@ -4,6 +4,7 @@
 // session record that holds them.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,7 +75,47 @@ constexpr uint8_t callerCharsetAuto = 2;
 // false for any other word.
 bool charsetFromWord(std::string_view word, uint8_t& charset);
 
+// A configuration mistake ends the door with this code (the usual one for
+// a configuration error on Unix), so that a BBS or a wrapper sees it.
+constexpr int exitConfigurationError = 78;
+
+// The door's reading of the control file: the defaults, the command line,
+// the file. A key the door does not know is reported (with its line) and
+// passed over; a value a key does not take ends the door with "Invalid
+// parameter" and exitConfigurationError, the report naming key, value, line
+// and file; no control file at all ends it with exit code 104, the report
+// naming the directory looked in.
 void readControlFile(std::string_view ctlFileName, ControlFields& fields);
+
+// What is wrong with one line, if anything: a key the door does not know,
+// or a value its key does not take (value as written, and what the key
+// takes).
+struct ControlLineProblem {
+  bool unknownKey = false;
+  std::string key;
+  std::string value;
+  std::string expected;
+};
+std::optional<ControlLineProblem> judgeControlLine(std::string_view line);
+// The problem in words, with the line number and the file.
+std::string describeControlProblem(const ControlLineProblem& problem, std::string_view fileName, int lineNumber);
+
+// One reading of the control file and what it met on the way.
+struct ControlFileRead {
+  struct Found {
+    ControlLineProblem problem;
+    int lineNumber = 0;
+  };
+  bool stopAtBadValue = false;  // the door stops there; a check reads on
+  std::string ctlName;          // the name looked for (after /M)
+  std::string hostPath;         // the file read, absolute; empty when none
+  std::string lookedIn;         // the directory, when there was none
+  std::vector<Found> problems;  // in file order
+};
+// readControlFile's work without its reports and ends: false when neither
+// the control file nor its fallback exists. The ERRORLOG lines are taken
+// before every other line; a bad value is not applied.
+bool readControlLines(std::string_view ctlFileName, ControlFields& fields, ControlFileRead& read);
 
 // What the sysop's own commands take from the control file (the BBS's name
 // and the exports; the error log is set up for their reports), without the
@@ -92,10 +133,11 @@ std::vector<std::string_view> controlFileKeys();
 std::string getWord(std::string_view line, int n);
 std::string restOfLine(std::string_view line);
 int countWords(std::string_view line);
-// The exit code of an end on a setting that cannot be used.
-constexpr int exitConfigError = 0;
-// Shows the error on the local screen (two bells, "ERROR: " and the message,
-// two bells), holds it there two seconds and ends the program with the
-// code (the report for the sysop names the message too).
-[[noreturn]] void configError(std::string_view message, int exitCode = exitConfigError);
-[[noreturn]] void invalidParameter();
+// Shows the error on the local screen (two bells, "ERROR: " and the
+// message, two bells), holds it there two seconds and ends the program with
+// the code; standard error and the error log get the message and the detail
+// (where the mistake is).
+[[noreturn]] void configError(std::string_view message, std::string_view detail = {},
+                              int exitCode = exitConfigurationError);
+// configError with "Invalid parameter".
+[[noreturn]] void invalidParameter(std::string_view detail);

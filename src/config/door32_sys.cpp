@@ -36,9 +36,10 @@ constexpr uint8_t graphicsByEmulation[] = {graphicsPlain, graphicsAnsi, graphics
 constexpr uint8_t door32Port = 1;
 }  // namespace
 
-void readDoor32Sys(uint8_t, DropFields& f) {
+void readDoor32Sys(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening \"DOOR32.SYS\".");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "door32.sys", "Cannot load DOOR32.SYS");
+  const std::string fileName = dropFileName(bbsType, f);
+  DropTextFile in(fileName, "Cannot load DOOR32.SYS");
   const int32_t commType = textToNumber(in.line(1));
   const int32_t handle = textToNumber(in.line(2));
   f.baudRate = textToNumber(in.line(3));
@@ -59,9 +60,11 @@ void readDoor32Sys(uint8_t, DropFields& f) {
   }
   std::string error;
   const std::string setting = lineSettingFor(commType, handle, error);
-  if (setting.empty()) dropFileError(error);
+  // Standard error also says which file, for a BBS that keeps one per node.
+  const std::string where = "the drop file is " + dosAbsoluteHostPath(fileName);
+  if (setting.empty()) dropFileError(error, where);
   error = platformUseLine(door32Port, setting);
-  if (!error.empty()) dropFileError("DOOR32.SYS handle " + std::to_string(handle) + ": " + error);
+  if (!error.empty()) dropFileError("DOOR32.SYS handle " + std::to_string(handle) + ": " + error, where);
   f.localMode = false;
   f.comPort = door32Port;
 }

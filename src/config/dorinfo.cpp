@@ -31,7 +31,7 @@ void readDorinfo(uint8_t bbsType, DropFields& f) {
   if (bbsType == typeQuick) f.color1Flag = 1;
 
   const std::string node = numberToText(f.nodeNumber);
-  DropTextFile in(std::string(f.dropFilePath.str()) + "DORINFO" + node + ".DEF", "Can't open DORINFO" + node + ".DEF");
+  DropTextFile in(dropFileName(bbsType, f), "Can't open DORINFO" + node + ".DEF");
   f.localMode = false;
 
   // "COM2": the digit alone; a line too short to hold one gives port 0.

@@ -29,6 +29,15 @@ constexpr DropReader dropReaders[] = {
     readDoor32Sys,    // 16 DOOR32
 };
 
+// The drop file of each BBS type, as its reader opens it (after the /P
+// path); types without one have none. DORINFOn.DEF takes the node number.
+constexpr const char* dropFileNames[] = {
+    nullptr,         nullptr,      nullptr,       "DORINFO",    "PCBOARD.SYS", "chain.txt",
+    "PCBoard.Sys",   "DORINFO",    "info.bbs",    "callinfo.bbs", "PCBoard.Sys", "DOOR.SYS",
+    "SFDOORS.DAT",   "JUMPER.DAT", "TRIBBS.SYS",  nullptr,      "door32.sys",
+};
+static_assert(std::size(dropFileNames) == std::size(dropReaders));
+
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int hexValue(char c) {
@@ -54,6 +63,17 @@ void readDropFile(uint8_t bbsType, DropFields& f) {
   }
 }
 
+std::string dropFileName(uint8_t bbsType, uint8_t nodeNumber, std::string_view dropFilePath) {
+  if (bbsType >= std::size(dropFileNames) || dropFileNames[bbsType] == nullptr) return {};
+  std::string name = std::string(dropFilePath) + dropFileNames[bbsType];
+  if (std::string_view(dropFileNames[bbsType]) == "DORINFO") name += numberToText(nodeNumber) + ".DEF";
+  return name;
+}
+
+std::string dropFileName(uint8_t bbsType, const DropFields& f) {
+  return dropFileName(bbsType, f.nodeNumber, f.dropFilePath.str());
+}
+
 std::string upperString(std::string_view text) {
   std::string s(text);
   for (char& c : s) {
@@ -62,7 +82,7 @@ std::string upperString(std::string_view text) {
   return s;
 }
 
-void dropFileError(std::string_view message) { configError(message); }
+void dropFileError(std::string_view message, std::string_view detail) { configError(message, detail); }
 
 int32_t textToNumber(std::string_view text) {
   std::size_t i = 0;
@@ -127,7 +147,7 @@ std::string characterAt(std::string_view text, std::size_t position) {
 }
 
 DropTextFile::DropTextFile(std::string dosName, std::string_view errorMessage) : name_(std::move(dosName)) {
-  if (file_.openRead(name_) != dosOk) dropFileError(errorMessage);
+  if (const uint16_t err = file_.openRead(name_); err != dosOk) dropFileError(errorMessage, dosOpenProblem(err, name_));
 }
 
 std::string DropTextFile::line(int n) {
@@ -142,9 +162,9 @@ std::string DropTextFile::line(int n) {
 
 void DropTextFile::close() { dosCheck(file_.close(), name_); }
 
-void readDoorSys(uint8_t, DropFields& f) {
+void readDoorSys(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening \"DOOR.SYS\".");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "DOOR.SYS", "Cannot load DOOR.SYS");
+  DropTextFile in(dropFileName(bbsType, f), "Cannot load DOOR.SYS");
 
   // "COM2:" loses "COM", then the colon after the digit.
   std::string port = in.line(1);

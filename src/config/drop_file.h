@@ -37,9 +37,17 @@ struct DropFields {
 };
 
 void readDropFile(uint8_t bbsType, DropFields& fields);
+// The drop file a BBS type's reader opens, its DOS name with the /P path in
+// front; empty for a type without one (LOCAL asks at the keyboard).
+std::string dropFileName(uint8_t bbsType, uint8_t nodeNumber, std::string_view dropFilePath);
+std::string dropFileName(uint8_t bbsType, const DropFields& fields);
 
 std::string upperString(std::string_view text);
-[[noreturn]] void dropFileError(std::string_view message);
+// The end for a drop file the door cannot use: the local screen shows the
+// message, standard error and the error log the message and detail (where
+// the file was looked for, what is wrong in it); exit code
+// exitConfigurationError.
+[[noreturn]] void dropFileError(std::string_view message, std::string_view detail = {});
 int32_t textToNumber(std::string_view text);
 
 // Which bytes separate the parts of a full name: drop files with fixed-width

@@ -11,9 +11,9 @@ void setColour(DropFields& f, bool colour) {
 }
 }  // namespace
 
-void readInfoBbs(uint8_t, DropFields& f) {
+void readInfoBbs(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening file \"info.bbs\"");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "info.bbs", "Error in opening \"info.bbs\"");
+  DropTextFile in(dropFileName(bbsType, f), "Error in opening \"info.bbs\"");
 
   const SplitName name = splitName(in.line(1).substr(0, infoNameLength), NameSeparators::spaceAndNul);
   f.userFirstName = name.first;
@@ -30,9 +30,9 @@ void readInfoBbs(uint8_t, DropFields& f) {
   in.close();
 }
 
-void readCallinfoBbs(uint8_t, DropFields& f) {
+void readCallinfoBbs(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening file \"Callinfo.bbs\".");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "callinfo.bbs", "Error in opening \"Callinfo.bbs\"");
+  DropTextFile in(dropFileName(bbsType, f), "Error in opening \"Callinfo.bbs\"");
 
   const SplitName name = splitName(in.line(1), NameSeparators::space);
   f.userFirstName = name.first;

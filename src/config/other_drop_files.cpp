@@ -2,9 +2,9 @@
 #include "config/drop_readers.h"
 #include "console/local_console.h"
 
-void readSfdoorsDat(uint8_t, DropFields& f) {
+void readSfdoorsDat(uint8_t bbsType, DropFields& f) {
   conStdWriteLn("Opening \"SFDOORS.DAT\".");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "SFDOORS.DAT", "Cannot load SFDOORS.DAT");
+  DropTextFile in(dropFileName(bbsType, f), "Cannot load SFDOORS.DAT");
 
   const SplitName name = splitName(upperString(in.line(2)), NameSeparators::space);
   f.userFirstName = name.first;
@@ -19,11 +19,11 @@ void readSfdoorsDat(uint8_t, DropFields& f) {
   in.close();
 }
 
-void readJumperDat(uint8_t, DropFields& f) {
+void readJumperDat(uint8_t bbsType, DropFields& f) {
   f.localMode = false;
   f.securityLevel = 0;
   conStdWriteLn("Opening JUMPER.DAT");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "JUMPER.DAT", "Cannot open JUMPER.DAT");
+  DropTextFile in(dropFileName(bbsType, f), "Cannot open JUMPER.DAT");
 
   f.userFirstName = in.line(5);
   f.userLastName = in.line(6);
@@ -42,11 +42,11 @@ void readJumperDat(uint8_t, DropFields& f) {
   in.close();
 }
 
-void readTribbsSys(uint8_t, DropFields& f) {
+void readTribbsSys(uint8_t bbsType, DropFields& f) {
   f.localMode = false;
   f.securityLevel = 0;
   conStdWriteLn("Opening TRIBBS.SYS");
-  DropTextFile in(std::string(f.dropFilePath.str()) + "TRIBBS.SYS", "Cannot open TRIBBS.SYS");
+  DropTextFile in(dropFileName(bbsType, f), "Cannot open TRIBBS.SYS");
 
   const SplitName name = splitName(upperString(in.line(2)), NameSeparators::space);
   f.userFirstName = name.first;

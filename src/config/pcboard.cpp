@@ -60,7 +60,9 @@ constexpr uint8_t pcb14RipLevel = 4;
 
 PcbRecord readPcbRecord(const std::string& dosName, std::string_view errorMessage) {
   DosFile file;
-  if (file.openRead(dosName) != dosOk) dropFileError(errorMessage);
+  if (const uint16_t err = file.openRead(dosName); err != dosOk) {
+    dropFileError(errorMessage, dosOpenProblem(err, dosName));
+  }
   PcbRecord record{};
   std::size_t got = 0;
   dosCheck(file.readBlock(record.data(), record.size(), got), dosName);
@@ -106,11 +108,11 @@ uint8_t pcb12MinutesLeft(const MbfSingle& t1, const MbfSingle& t2, const MbfSing
   return static_cast<uint8_t>(minutes);
 }
 
-void readPcboard12(uint8_t, DropFields& f) {
+void readPcboard12(uint8_t bbsType, DropFields& f) {
   f.securityLevel = 0;
   f.localMode = false;
   const PcbRecord record =
-      readPcbRecord(std::string(f.dropFilePath.str()) + "PCBOARD.SYS", "Can't read system file PCBOARD.SYS");
+      readPcbRecord(dropFileName(bbsType, f), "Can't read system file PCBOARD.SYS");
 
   const SplitName name =
       splitName(field(record, pcb12Name, pcb12NameLength), NameSeparators::spaceAndNul);
@@ -131,7 +133,7 @@ void readPcboard12(uint8_t, DropFields& f) {
 
 void readPcboard14(uint8_t bbsType, DropFields& f) {
   const PcbRecord record =
-      readPcbRecord(std::string(f.dropFilePath.str()) + "PCBoard.Sys", "... Unable to open pcboard.sys file...");
+      readPcbRecord(dropFileName(bbsType, f), "... Unable to open pcboard.sys file...");
 
   std::string firstName = field(record, pcb14FirstName, pcb14FirstNameLength);
   // The last name is what follows the first space of the full name, inner

@@ -15,7 +15,7 @@ uint8_t nextKey(uint64_t deadlineMs) {
   static constexpr Why why[] = {
       {EndReason::done, ""},
       {EndReason::logonSignal, "Hang-up or stop signal at the local log-on, returning to BBS."},
-      {EndReason::logonNoKeyboard, "No local keyboard to answer the local log-on, returning to BBS."},
+      {EndReason::logonNoKeyboard, "No local keyboard to answer the local log-on that BBSTYPE LOCAL asks for, returning to BBS."},
       {EndReason::logonNoAnswer, "Nobody answered the local log-on, returning to BBS."}};
   const Why& w = why[static_cast<int>(end)];
   ScreenModel& screen = platformScreen();

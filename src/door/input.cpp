@@ -50,7 +50,7 @@ void doorWaitKey(uint8_t& key) {
     } else if (!platformKeyboardPresent()) {
       // Nor can it wait for keys that nobody can type (no sysop's terminal,
       // or it closed): that is its hang-up.
-      doorCarrierLost();
+      doorNoLocalKeyboard();
     }
     if (platformKeyPressed()) doorReadLocalKey(working);
     if (working != 0) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/port_layer.h"
+#include "config/drop_file.h"
 #include "console/ansi_emulator.h"
 #include "door/color.h"
 #include "door/session.h"
@@ -73,6 +74,21 @@ void doorSendRemote(std::string_view text) {
 }
 
 void doorCarrierLost() { platformEnd(EndReason::carrierLost, 0); }
+
+void doorNoLocalKeyboard() {
+  // A drop file that names no port (DOOR.SYS's COM0:) asks for a session
+  // at the keyboard; headless, nobody can answer it, and the sysop should
+  // learn that it was the drop file's doing, not a caller's hang-up.
+  const std::string dropFile = dropFileName(door.bbsType, door.nodeNumber, "");
+  if (dropFile.empty()) doorCarrierLost();
+  const std::string why =
+      "The drop file " + dropFile + " asked for a local session, and there is no local keyboard; returning to BBS.";
+  ScreenModel& screen = platformScreen();
+  screen.lineEnd();
+  screen.write(why);
+  screen.lineEnd();
+  platformEnd(EndReason::localNoKeyboard, 0, why);
+}
 
 void doorWriteChar(uint8_t ch) {
   if (!door.localMode) comSendChar(ch);

@@ -16,6 +16,9 @@ void doorWriteLn(std::string_view text = {});
 void doorClearScreen();
 void doorClearEol();
 [[noreturn]] void doorCarrierLost();
+// A local session's key wait with no keyboard to wait on: a hang-up, told
+// as the drop file's request for a local session when one asked for it.
+[[noreturn]] void doorNoLocalKeyboard();
 // The carrier as the door's waits test it: the port layer's, and the
 // caller's line and the hang-up signals behind it (a port with no UART
 // behind it shows a carrier for ever).

@@ -21,7 +21,8 @@ std::string reasonText(EndReason reason, std::string_view detail) {
     case EndReason::runError:
     case EndReason::logonSignal:
     case EndReason::logonNoKeyboard:
-    case EndReason::logonNoAnswer: return std::string(detail);
+    case EndReason::logonNoAnswer:
+    case EndReason::localNoKeyboard: return std::string(detail);
   }
   return std::string(detail);
 }

@@ -285,18 +285,38 @@ std::string exportWall(WallExportFormat format, const WallPage& page) {
   return exportWallLines(format, wall, withOrigins);
 }
 
+namespace {
+// The format an EXPORT line names (its word is upper case, as the control
+// file compares words); false with the reason when it names none.
+bool exportFormat(const ExportLine& target, WallExportFormat& format, std::string& problem) {
+  std::string word = target.format;
+  for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (wallExportFormatFromName(word, format)) return true;
+  problem = "unknown format " + target.format;
+  return false;
+}
+}  // namespace
+
 void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
                       const WallPage& page) {
   for (const ExportLine& target : targets) {
-    std::string word = target.format;
-    for (char& c : word) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     WallExportFormat format = WallExportFormat::text;
     std::string problem;
-    if (!wallExportFormatFromName(word, format)) {
-      problem = "unknown format " + target.format;
-    } else {
-      problem = writeExport(target.path, exportWallLines(format, lines, page));
-    }
+    if (exportFormat(target, format, problem)) problem = writeExport(target.path, exportWallLines(format, lines, page));
     if (!problem.empty()) platformSysopReport("export of the wall to " + target.path + " failed: " + problem);
   }
+}
+
+std::string wallExportProblem(const ExportLine& target) {
+  WallExportFormat format = WallExportFormat::text;
+  std::string problem;
+  if (!exportFormat(target, format, problem)) return problem;
+  const std::string& path = target.path;
+  if (path.empty() || path.back() == '/' || path.back() == '\\') return "no file name";
+  const std::string host = dosAbsoluteHostPath(path);
+  if (dosEntryKind(path) == DosEntryKind::other) return host + " is not a regular file";
+  // The new page is made beside the old one and renamed over it.
+  const std::string dir = dosAbsoluteDirectory(path);
+  if (dosEntryKind(dir) == DosEntryKind::missing) return "no directory " + dir;
+  return dosWriteProblem(dir);
 }

@@ -37,3 +37,7 @@ std::string exportWall(WallExportFormat format, const WallPage& page);
 // program.
 void writeWallExports(const std::vector<ExportLine>& targets, const std::vector<std::string>& lines,
                       const WallPage& page);
+// Why an EXPORT line's file could not be written now ("" when it could):
+// its format, a regular file or none under its name, a directory this user
+// may write. Asked without writing anything.
+std::string wallExportProblem(const ExportLine& target);

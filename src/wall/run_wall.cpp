@@ -17,7 +17,6 @@
 #include "wall/wall_file.h"
 
 namespace {
-constexpr const char* screenFile = screenFileName;
 constexpr std::size_t maxWallText = 64;
 constexpr int maxSaves = 3;
 // How long the caller's answer (the key echoed at the prompt) stays in
@@ -54,7 +53,7 @@ void answerIn(std::string_view coded) {
 bool editAttempt(int& saveCount) {
   platformScreen().clearWindow();
   doorSetColor(15, 0);
-  showSection('2', screenFile);
+  showSection('2', screenFileName);
   doorGotoXY(1, 10);
   openWallForAppend();
   doorSetFore(15);
@@ -100,7 +99,7 @@ void runWall() {
   for (;;) {
     openWallForReading();
     platformScreen().clearWindow();
-    showSection('1', screenFile);
+    showSection('1', screenFileName);
     showWallLines();
     const uint8_t answer = keyOneOf("YyNn", 77, 22, 4);
     if (answer == 'N' || answer == 'n') {
@@ -114,7 +113,7 @@ void runWall() {
     if (saveCount == maxSaves) break;
   }
   openWallForReading();
-  showSection('3', screenFile);
+  showSection('3', screenFileName);
   showWallLines();
   writeCoded("`%<`@E`4nter`%>");
   uint8_t any = 0;

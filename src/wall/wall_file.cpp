@@ -113,6 +113,38 @@ uint16_t lockBy(DosFile& f, uint64_t deadline, void (*waiting)(), bool once = fa
 }
 }  // namespace
 
+namespace {
+// One of the wall's files as a save writes it; hostPath gets where it
+// really is (empty when it cannot be found).
+std::string fileWriteProblem(const char* name, std::string& hostPath) {
+  std::string found, why;
+  if (const uint16_t err = dosTrustedHostPath(name, found, why); err != dosOk) {
+    return why.empty() ? dosOpenProblem(err, name) : why;
+  }
+  hostPath = dosAbsoluteHostPath(found);
+  if (dosEntryKind(hostPath) != DosEntryKind::regular) return hostPath + " is not a regular file";
+  return dosWriteProblem(hostPath);
+}
+}  // namespace
+
+std::vector<std::string> wallWriteProblems() {
+  std::vector<std::string> problems;
+  const auto add = [&](const char* what, const std::string& problem) {
+    if (!problem.empty()) problems.push_back(std::string(what) + ": " + problem);
+  };
+  std::string wallPath, logPath;
+  add("the wall", fileWriteProblem(wallFileName, wallPath));
+  add("the log", fileWriteProblem(wallLogName, logPath));
+  if (wallPath.empty()) return problems;
+  const std::string wallDir = dosHostDirectory(wallPath);
+  add("the wall's directory", dosWriteProblem(wallDir));
+  const std::string lockPath = dosHostJoin(wallDir, wallLockName);
+  const DosEntryKind lock = dosEntryKind(lockPath);
+  if (lock == DosEntryKind::other) add("the wall's lock", lockPath + " is not a regular file");
+  if (lock == DosEntryKind::regular) add("the wall's lock", dosWriteProblem(lockPath));
+  return problems;
+}
+
 uint16_t openWallFile(DosFile& f, std::string& reportName) {
   std::string path;
   if (uint16_t err = trustedPath(wallFileName, path, reportName)) return err;

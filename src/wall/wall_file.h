@@ -29,6 +29,13 @@ constexpr uint32_t wallLockWaitMs = 30000;
 // The longest pause between two tries of a change that waits for a lock.
 constexpr uint32_t wallLockRetryMs = 100;
 
+// What would stop a save now, found without changing or opening anything:
+// the wall and the log must be regular files this user may write, reached
+// only through the sysop's own links; the directory of the wall's real
+// file, where the new wall is made and renamed and its lock lives, must be
+// writable, and so must the lock when it is there. One text each.
+std::vector<std::string> wallWriteProblems();
+
 // Reading the wall for display.
 void openWallForReading();
 std::string readWallLine();

@@ -123,3 +123,16 @@ std::string untouched(const DropStore& s) {
   return std::to_string(s.nodeNumber) + "|" + s.bbsName.str() + "|" + s.sysopFirstName.str() + "|" +
          s.sysopLastName.str() + "|" + std::to_string(s.lockedBaud);
 }
+
+std::string scratchPattern(std::string_view text) {
+  const std::string anyScratch = quotePattern((std::filesystem::temp_directory_path() / "config-test-").string()) +
+                                 "[A-Za-z0-9]+";
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t marker = text.find("@DIR@", at);
+    out += quotePattern(text.substr(at, marker - at));
+    if (marker == std::string_view::npos) return out;
+    out += anyScratch;
+    at = marker + 5;
+  }
+}

@@ -194,3 +194,6 @@ void reportAtExit(std::function<std::string()> report = {});
 std::string screenPattern(const std::vector<std::string>& lines, int bells, int ms);
 // Escapes a text for use inside a death-test pattern.
 std::string quotePattern(std::string_view text);
+// The same, with every "@DIR@" standing for any test's scratch directory
+// (a death test's child makes its own).
+std::string scratchPattern(std::string_view text);

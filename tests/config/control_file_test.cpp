@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,7 @@ TEST_F(ControlFileTest, SuffixSwitchSelectsAnotherControlFile) {
   EXPECT_EQ(store.bbsType, 7);
 }
 
+// Standard error names the directory, for a door started in the wrong one.
 TEST_F(ControlFileTest, MissingControlFileEndsWithCode104) {
   EXPECT_EXIT(
       {
@@ -212,7 +214,9 @@ TEST_F(ControlFileTest, MissingControlFileEndsWithCode104) {
         store.read();
       },
       ::testing::ExitedWithCode(104),
-      screenPattern({"ERROR: Configuration file, Scrawlmk.ctl, is missing!"}, 4, 2000));
+      scratchPattern("Configuration file, Scrawlmk.ctl, is missing!: looked in @DIR@ for Scrawlmk.ctl and "
+                     "lintel.ctl\n") +
+          screenPattern({"ERROR: Configuration file, Scrawlmk.ctl, is missing!"}, 4, 2000));
 }
 
 TEST_F(ControlFileTest, MissingFileMessageNamesTheSuffixedName) {
@@ -238,29 +242,110 @@ TEST_F(ControlFileTest, UnixLineEndsEndLinesToo) {
   EXPECT_EQ(store.comPort, 2);
 }
 
-TEST_F(ControlFileTest, BadBbsTypeOrStatusEndsAtThatLine) {
-  const std::string badLines[] = {"BBSTYPE BOGUS", "BBSTYPE", "STATUS MAYBE", "status", "CHARSET KOI8"};
-  for (const std::string& bad : badLines) {
+// The local screen keeps its one line; standard error names the key, the
+// value as written, the line and the file, and the end is exit code 78.
+TEST_F(ControlFileTest, BadValueEndsAtThatLineNamingKeyValueLineAndFile) {
+  const struct {
+    std::string line;
+    std::string named;
+  } cases[] = {
+      {"BBSTYPE DoorSyss", "BBSTYPE DoorSyss in line 2 of @DIR@/Scrawlmk.ctl (BBSTYPE takes LOCAL, QUICK, PCB12, WWIV, PCB15, RBBS, PHOENIX, CALLINFO, PCB14, "
+                               "WC30, DOORSYS, SPITFIRE, 2AM, TRIBBS or DOOR32)"},
+      {"BBSTYPE", "BBSTYPE (no value) in line 2 of"},
+      {"STATUS YES", "STATUS YES in line 2 of @DIR@/Scrawlmk.ctl (STATUS takes ON or OFF)"},
+      {"status", "STATUS (no value) in line 2"},
+      {"charset uft8 ; typo", "CHARSET uft8 in line 2 of @DIR@/Scrawlmk.ctl (CHARSET takes CP437, UTF8 or AUTO)"},
+  };
+  for (const auto& c : cases) {
     // The same with LF line ends: the bad line is still the second.
-    writeFile("Scrawlmk.ctl", "BBSNAME First\n" + bad + "\nBBSNAME Second\n");
-    EXPECT_EXIT(
-        {
-          reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
-          store.read();
-        },
-        ::testing::ExitedWithCode(0),
-        screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
-        << bad;
-    writeDosLines("Scrawlmk.ctl", {"BBSNAME First", bad, "BBSNAME Second"});
-    EXPECT_EXIT(
-        {
-          reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
-          store.read();
-        },
-        ::testing::ExitedWithCode(0),
-        screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
-        << bad;
+    for (const bool dosLines : {false, true}) {
+      if (dosLines) {
+        writeDosLines("Scrawlmk.ctl", {"BBSNAME First", c.line, "BBSNAME Second"});
+      } else {
+        writeFile("Scrawlmk.ctl", "BBSNAME First\n" + c.line + "\nBBSNAME Second\n");
+      }
+      EXPECT_EXIT(
+          {
+            reportAtExit([this] { return "bbsName=" + store.bbsName.str(); });
+            store.read();
+          },
+          ::testing::ExitedWithCode(exitConfigurationError),
+          "Invalid parameter: " + scratchPattern(c.named) + ".*\n" +
+              screenPattern({"ERROR: Invalid parameter"}, 4, 2000) + " bbsName=First\n")
+          << c.line;
+    }
   }
+}
+
+// A key the door does not know is told once, with its line, and passed
+// over; the keys around it still count, and so does one after it that is
+// bad.
+TEST_F(ControlFileTest, UnknownKeyIsReportedWithItsLineAndIgnored) {
+  writeDosLines("Scrawlmk.ctl", {"; setup", "MAXTIEM 5", "MAXTIME 7", "BBSTYPE BOGUS"});
+  EXPECT_EXIT(
+      {
+        reportAtExit([this] { return "maxTime=" + std::to_string(store.maxTime); });
+        store.read();
+      },
+      ::testing::ExitedWithCode(exitConfigurationError),
+      "^" + scratchPattern("scrawlmark: MAXTIEM in line 2 of @DIR@/Scrawlmk.ctl is not a key the door knows; the line "
+                           "is ignored\nscrawlmark: Invalid parameter: BBSTYPE BOGUS in line 4 of @DIR@/Scrawlmk.ctl ") +
+          ".*\n.* maxTime=7\n$");
+  writeDosLines("Scrawlmk.ctl", {"MAXTIEM 5", "MAXTIME 7"});
+  testing::internal::CaptureStderr();
+  store.read();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "scrawlmark: MAXTIEM in line 1 of " + (scratch / "Scrawlmk.ctl").string() +
+                " is not a key the door knows; the line is ignored\n");
+  EXPECT_EQ(store.maxTime, 7);
+  EXPECT_TRUE(screenLines().empty());
+}
+
+TEST_F(ControlFileTest, LinesAreJudgedWithoutBeingApplied) {
+  const struct {
+    std::string line;
+    bool problem;
+    bool unknownKey;
+    std::string key, value;
+  } cases[] = {
+      {"BBSTYPE doorsys", false, false, "", ""},
+      {"  bbstype   Bogus  extra", true, false, "BBSTYPE", "Bogus"},
+      {"STATUS off", false, false, "", ""},
+      {"CHARSET utf-8", false, false, "", ""},
+      {"CHARSET", true, false, "CHARSET", ""},
+      {"MaxTiem 5", true, true, "MAXTIEM", ""},
+      {"BBSTYPE\tQUICK", true, true, "BBSTYPE\tQUICK", ""},
+      {"; MAXTIEM 5", false, false, "", ""},
+      {"MAXTIME nonsense", false, false, "", ""},  // a bad number is 0, as always
+  };
+  for (const auto& c : cases) {
+    const std::optional<ControlLineProblem> p = judgeControlLine(c.line);
+    ASSERT_EQ(p.has_value(), c.problem) << c.line;
+    if (!p) continue;
+    EXPECT_EQ(p->unknownKey, c.unknownKey) << c.line;
+    EXPECT_EQ(p->key, c.key) << c.line;
+    EXPECT_EQ(p->value, c.value) << c.line;
+    EXPECT_EQ(p->expected.empty(), c.unknownKey) << c.line;
+  }
+}
+
+// The error log is taken before any other line is judged: the report of a
+// line above the ERRORLOG line reaches it. Without one in the control file
+// SCRAWLMARK_ERRORLOG names it.
+TEST_F(ControlFileTest, TheErrorLogIsKnownBeforeAnyLineIsJudged) {
+  const auto logged = [this](const char* name) {
+    std::ifstream log(scratch / name);
+    return std::string((std::istreambuf_iterator<char>(log)), {});
+  };
+  setenv("SCRAWLMARK_ERRORLOG", (scratch / "env.log").c_str(), 1);
+  writeDosLines("Scrawlmk.ctl", {"MAXTIEM 5", "ERRORLOG door.log"});
+  store.read();
+  EXPECT_NE(logged("door.log").find("scrawlmark: MAXTIEM in line 1 of"), std::string::npos) << logged("door.log");
+  EXPECT_EQ(logged("env.log"), "");
+  writeDosLines("Scrawlmk.ctl", {"COLOUR"});
+  store.read();
+  unsetenv("SCRAWLMARK_ERRORLOG");
+  EXPECT_NE(logged("env.log").find("scrawlmark: COLOUR in line 1 of"), std::string::npos) << logged("env.log");
 }
 
 TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsWaitsAndEndsWithItsCode) {
@@ -271,7 +356,7 @@ TEST_F(ControlFileTest, ConfigErrorShowsTheMessageBetweenBeepsWaitsAndEndsWithIt
           return "cursor " + std::to_string(platformScreen().cursorRow()) + "," +
                  std::to_string(platformScreen().cursorColumn());
         });
-        configError("Something is wrong", 9);
+        configError("Something is wrong", {}, 9);
       },
       ::testing::ExitedWithCode(9), screenPattern({"ERROR: Something is wrong"}, 4, 2000) + " cursor 2,1\n");
 }

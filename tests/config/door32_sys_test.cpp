@@ -82,7 +82,7 @@ TEST_F(Door32SysTest, HandlesThatDoNotAgreeEndTheDoorWithAMessage) {
           reportAtExit();
           readLines("door32.sys", door32(c.commType, c.handle), typeDoor32);
         },
-        ::testing::ExitedWithCode(0), "ERROR: [^|]*" + quotePattern(c.message))
+        ::testing::ExitedWithCode(exitConfigurationError), "ERROR: [^|]*" + quotePattern(c.message))
         << c.commType << "/" << c.handle;
   }
   close(pipeFds[0]);
@@ -97,6 +97,6 @@ TEST_F(Door32SysTest, MissingFile) {
         DropStore s;
         s.read(typeDoor32);
       },
-      ::testing::ExitedWithCode(0),
+      ::testing::ExitedWithCode(exitConfigurationError),
       screenPattern({"Opening \"DOOR32.SYS\".", "ERROR: Cannot load DOOR32.SYS"}, 4, 2000));
 }

@@ -104,7 +104,7 @@ TEST_F(LocalLogonTest, MaxTimeStillCapsTheTime) {
 // hang-up, with exit code 0 and the reason where the sysop looks.
 TEST_F(LocalLogonTest, NobodyToAnswerEndsTheDoor) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(logon({}), ::testing::ExitedWithCode(0), "No local keyboard to answer the local log-on");
+  EXPECT_EXIT(logon({}), ::testing::ExitedWithCode(0), "No local keyboard to answer the local log-on that BBSTYPE LOCAL asks for");
   EXPECT_EXIT(
       {
         platformSetTestKeyboard(true);

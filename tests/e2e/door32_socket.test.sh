@@ -11,7 +11,7 @@
 # sysop's status line names the caller and node; and when the door has
 # ended the BBS still has its caller on that socket, blocking as it was.
 # Then DOOR32.SYS handles that disagree with their comm type, through the
-# real program: an "ERROR: " line on the sysop's screen and exit code 0.
+# real program: an "ERROR: " line on the sysop's screen and exit code 78.
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"; src="$(realpath "$2")"
@@ -94,8 +94,9 @@ while IFS='|' read -r kind message; do
   tmux -L "$TMUX_NAME" set-option -g alternate-screen off
   touch "$dir/go"
   code="$(wait_exit "$dir" 20)"
-  [ "$code" = 0 ] || rfail "$kind: the door (or the BBS) ended with $code"
-  [ "$(result exit_code)" = 0 ] || rfail "$kind: the door's exit code is $(result exit_code)"
+  # A drop file that names no usable line is a configuration error.
+  [ "$code" = 78 ] || rfail "$kind: the door (or the BBS) ended with $code"
+  [ "$(result exit_code)" = 78 ] || rfail "$kind: the door's exit code is $(result exit_code)"
   fd="$(result descriptor)"
   want="ERROR: DOOR32.SYS handle $fd: ${message//FD/$fd}"
   # A message longer than the screen goes on in the next row. grep reads
@@ -109,7 +110,7 @@ for i, r in enumerate(rows):
     else: out.append(r)
 print("\n".join(out))' | grep -xF -- "$want" > /dev/null || fail "$kind: no line '$want' on the sysop's screen"
   tmux_stop; TMUX_NAME=""
-  echo "PASS DOOR32.SYS $kind: '$want', exit code 0"
+  echo "PASS DOOR32.SYS $kind: '$want', exit code 78"
   [ -n "${KEEP:-}" ] || rm -rf "$dir"
 done <<'CASES'
 pipe|descriptor FD is not a socket

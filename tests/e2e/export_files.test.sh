@@ -63,7 +63,7 @@ empty="$(mktemp -d /tmp/scrawl-export-XXXXXX)"
 code=0
 (cd "$empty" && "$bin" --export-wall html > "$empty/out" 2> "$empty/err") || code=$?
 [ "$code" = 2 ] || fail "missing wall: exit code $code"
-grep -qx 'scrawlmark: Runtime error 2: File not found (scrawlmk.dat)' "$empty/err" || fail "missing wall: $(cat "$empty/err")"
+grep -qxF "scrawlmark: Runtime error 2: File not found (scrawlmk.dat in $empty)" "$empty/err" || fail "missing wall: $(cat "$empty/err")"
 [ ! -s "$empty/out" ] || fail "missing wall: something was printed"
 # An unknown format: usage on stderr, exit code 2, nothing on stdout.
 code=0

@@ -47,5 +47,6 @@ for args in "--wall-remove" "--wall-remove 0" "--wall-remove 14" "--wall-remove 
 done
 rm scrawlmk.log
 run "$bin" --wall-remove 3
-[ "$code" = 2 ] && grep -qx 'scrawlmark: Runtime error 2: File not found (scrawlmk.log)' "$dir/err" || fail "no log: $code $(cat "$dir/err")"
+[ "$code" = 2 ] && grep -qxF "scrawlmark: Runtime error 2: File not found (scrawlmk.log in $dir/door)" "$dir/err" ||
+  fail "no log: $code $(cat "$dir/err")"
 echo "PASS bad arguments give the usage and exit code 2; a missing log the run-time error"

@@ -81,6 +81,13 @@ TEST_F(DoorDirectoryTest, TheControlFileSetsTheDefaultsAndItsCommentedKeysWork) 
   const std::string fromInit = settingsOf("Scrawlmk.ctl");
   dir.write("empty.ctl", "");
   EXPECT_EQ(fromInit, settingsOf("empty.ctl"));
+  // Nothing in force overrules the command line: a locked speed given as
+  // /B stays.
+  platformSetArguments(std::vector<std::string>{"/B19200", "/C2"});
+  settingsOf("Scrawlmk.ctl");
+  EXPECT_EQ(door.lockedBaud, 19200);
+  EXPECT_EQ(door.comPort, 2);
+  platformSetArguments(std::vector<std::string>{});
 
   // Each key that stands commented out is written as it would be used.
   std::string uncommented;

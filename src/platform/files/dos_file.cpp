@@ -255,6 +255,62 @@ uint16_t dosMakeDirectory(std::string_view dosName) {
   return S_ISDIR(st.st_mode) ? dosOk : dosPathNotFound;
 }
 
+std::string dosCurrentDirectory() {
+  std::string dir(4096, '\0');
+  if (::getcwd(dir.data(), dir.size()) == nullptr) return ".";
+  dir.resize(std::char_traits<char>::length(dir.c_str()));
+  return dir;
+}
+
+std::string dosAbsoluteHostPath(std::string_view dosName) {
+  const std::string path = dosHostPath(dosName);
+  if (!path.empty() && path[0] == '/') return path;
+  return dosHostJoin(dosCurrentDirectory(), path);
+}
+
+std::string dosAbsoluteDirectory(std::string_view dosName) {
+  const std::string dir = dosHostDirectory(dosAbsoluteHostPath(dosName));
+  return dir.empty() ? "/" : dir;
+}
+
+std::string dosOpenProblem(uint16_t err, std::string_view dosName) {
+  const std::string path = dosAbsoluteHostPath(dosName);
+  if (err == dosFileNotFound || err == dosPathNotFound) {
+    // The host says "not found" for both: the directory tells them apart.
+    const std::string dir = dosAbsoluteDirectory(dosName);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "no directory " + dir + " (for " + path + ")";
+    return "no file " + path;
+  }
+  if (err == dosAccessDenied) {
+    if (dosEntryKind(dosName) == DosEntryKind::other) {
+      return path + " is not a regular file (a link, FIFO, device or directory stands there)";
+    }
+    return path + " cannot be read by this user (uid " + std::to_string(::geteuid()) + ")";
+  }
+  return std::string(platformDosErrorText(err)) + " (" + path + ")";
+}
+
+std::string dosWriteProblem(const std::string& hostPath) {
+  if (::faccessat(AT_FDCWD, hostPath.c_str(), W_OK, AT_EACCESS) == 0) return "";
+  const int err = errno;
+  if (err == ENOENT) return hostPath + " does not exist";
+  if (err == EROFS) return hostPath + " is on a read-only file system";
+  if (err == EACCES || err == EPERM) {
+    return hostPath + " cannot be written by this user (uid " + std::to_string(::geteuid()) + ")";
+  }
+  return hostPath + ": " + std::strerror(err);
+}
+
+std::string dosChangeDirectory(std::string_view path) {
+  const std::string host = dosHostPath(path);
+  if (!host.empty() && ::chdir(host.c_str()) == 0) return "";
+  const int err = errno;
+  if (host.empty() || err == ENOENT) return "no directory " + dosAbsoluteHostPath(path);
+  if (err == ENOTDIR) return dosAbsoluteHostPath(path) + " is not a directory";
+  return dosAbsoluteHostPath(path) + ": " + std::strerror(err);
+}
+
 std::string dosHostDirectory(const std::string& hostPath) {
   const std::size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos) return "";
@@ -815,5 +871,12 @@ uint16_t DosFile::close() {
 }
 
 void dosCheck(uint16_t err, std::string_view dosName) {
-  if (err != dosOk) platformRunError(err, dosName);
+  if (err == dosOk) return;
+  // A file that is not there is looked for somewhere: the report names the
+  // directory, for a door started (or a command run) in the wrong one.
+  const bool relative = !dosName.empty() && dosName[0] != '/' && dosName[0] != '\\';
+  if ((err == dosFileNotFound || err == dosPathNotFound) && relative) {
+    platformRunError(err, std::string(dosName) + " in " + dosCurrentDirectory());
+  }
+  platformRunError(err, dosName);
 }

@@ -70,6 +70,22 @@ uint16_t dosTrustedNewHostPath(std::string_view dosName, std::string& hostPath, 
 // while one is still missing, the same directory and the same name in any
 // case (as the door finds its own files whatever their case).
 bool dosHostSameFile(const std::string& a, const std::string& b);
+// Where the door looks, for the reports that must name it: the current
+// directory, the host path a DOS name stands for made absolute, and that of
+// the directory that holds it.
+std::string dosCurrentDirectory();
+std::string dosAbsoluteHostPath(std::string_view dosName);
+std::string dosAbsoluteDirectory(std::string_view dosName);
+// Why an open of a DOS name failed with err, naming the place: "no file
+// /door/DOOR.SYS", "no directory /door/logs", "/door/x is not a regular
+// file ...".
+std::string dosOpenProblem(uint16_t err, std::string_view dosName);
+// Whether this user may write what stands at a host path, file or
+// directory, asked without opening it (a FIFO cannot hold the question):
+// "" or why not.
+std::string dosWriteProblem(const std::string& hostPath);
+// Changes the current directory (the sysop's --dir); "" or why not.
+std::string dosChangeDirectory(std::string_view path);
 // The directory part of a host path ("" for the current directory), and a
 // name in a directory.
 std::string dosHostDirectory(const std::string& hostPath);

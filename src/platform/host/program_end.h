@@ -26,6 +26,7 @@ enum class EndReason : uint8_t {
   logonSignal,      // SIGHUP or SIGTERM at the local log-on's prompt
   logonNoKeyboard,  // the local log-on, with no keyboard to answer it
   logonNoAnswer,    // the local log-on, answered by nobody in time
+  localNoKeyboard,  // a local session the drop file asked for, with no keyboard for it (detail: the text)
 };
 
 // Ends the program. An end that comes while the program is already ending

@@ -44,28 +44,38 @@ bool parseNumber(std::string_view text, long max, long& value) {
   return value <= max;
 }
 
-std::unique_ptr<Line> makeTelnet(std::string_view where, std::string& error) {
+// HOST:PORT of a telnet setting; false with the reason.
+bool parseTelnetPlace(std::string_view where, std::string_view& host, long& port, std::string& error) {
   const size_t colon = where.rfind(':');
-  std::string_view host = colon == std::string_view::npos ? std::string_view() : where.substr(0, colon);
+  host = colon == std::string_view::npos ? std::string_view() : where.substr(0, colon);
   const std::string_view portText = colon == std::string_view::npos ? where : where.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  long port = 0;
   if (!parseNumber(portText, 65535, port) || port == 0) {
     error = "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<Line> makeTelnet(std::string_view where, std::string& error) {
+  std::string_view host;
+  long port = 0;
+  if (!parseTelnetPlace(where, host, port, error)) return nullptr;
   auto line = std::make_unique<TelnetLine>(std::string(host), static_cast<uint16_t>(port), error);
   if (!line->listening()) return nullptr;
   return line;
 }
 
+bool parseDescriptor(std::string_view fdText, std::string_view usage, long& fd, std::string& error) {
+  if (parseNumber(fdText, 1 << 20, fd)) return true;
+  error = "socket needs a descriptor number (" + std::string(usage) + ")";
+  return false;
+}
+
 // The inherited socket a setting names, or -1 with the reason.
 int inheritedSocket(std::string_view fdText, std::string_view usage, std::string& error) {
   long fd = 0;
-  if (!parseNumber(fdText, 1 << 20, fd)) {
-    error = "socket needs a descriptor number (" + std::string(usage) + ")";
-    return -1;
-  }
+  if (!parseDescriptor(fdText, usage, fd, error)) return -1;
   struct stat info {};
   if (fstat(static_cast<int>(fd), &info) != 0) {
     error = "descriptor " + std::string(fdText) + " is not open";
@@ -101,26 +111,94 @@ std::unique_ptr<Line> makeTty(std::string_view path, std::string& error) {
   return line;
 }
 
+// What a setting says, judged without making the line: no listener is
+// bound, no device opened, and a descriptor is the BBS's to hand over.
+bool checkTelnet(std::string_view where, std::string& error) {
+  std::string_view host;
+  long port = 0;
+  return parseTelnetPlace(where, host, port, error);
+}
+
+bool checkSocket(std::string_view fdText, std::string& error) {
+  long fd = 0;
+  return parseDescriptor(fdText, "socket:FD", fd, error);
+}
+
+bool checkTelnetSocket(std::string_view fdText, std::string& error) {
+  long fd = 0;
+  return parseDescriptor(fdText, "telnet-socket:FD", fd, error);
+}
+
+bool checkTty(std::string_view path, std::string& error) {
+  if (path.empty()) {
+    error = "tty needs a device path (tty:PATH)";
+    return false;
+  }
+  struct stat info {};
+  if (::stat(std::string(path).c_str(), &info) != 0) {
+    error = "no device " + std::string(path);
+    return false;
+  }
+  if (!S_ISCHR(info.st_mode)) {
+    error = std::string(path) + " is not a terminal device";
+    return false;
+  }
+  return true;
+}
+
 struct LineKind {
   std::string_view prefix;
   std::unique_ptr<Line> (*make)(std::string_view rest, std::string& error);
+  bool (*check)(std::string_view rest, std::string& error);
 };
 constexpr LineKind lineKinds[] = {
-    {"telnet:", makeTelnet},
-    {"socket:", makeSocket},
-    {"telnet-socket:", makeTelnetSocket},
-    {"tty:", makeTty},
+    {"telnet:", makeTelnet, checkTelnet},
+    {"socket:", makeSocket, checkSocket},
+    {"telnet-socket:", makeTelnetSocket, checkTelnetSocket},
+    {"tty:", makeTty, checkTty},
 };
+
+const LineKind* lineKindOf(std::string_view setting) {
+  for (const LineKind& kind : lineKinds) {
+    if (setting.substr(0, kind.prefix.size()) == kind.prefix) return &kind;
+  }
+  return nullptr;
+}
+
+std::string unknownLine() { return std::string("not a line the door knows (") + settingUsage + ")"; }
+
+// The setting of COM n in the environment; stdio when there is none.
+std::string lineSettingOf(uint8_t port, std::string& name) {
+  name = "SCRAWLMARK_COM" + std::to_string(port);
+  const char* value = std::getenv(name.c_str());
+  return (value && *value) ? value : "stdio";
+}
 }  // namespace
 
 std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& error) {
   error.clear();
   if (setting == "stdio") return std::make_unique<StdioLine>();
-  for (const LineKind& kind : lineKinds) {
-    if (setting.substr(0, kind.prefix.size()) == kind.prefix) return kind.make(setting.substr(kind.prefix.size()), error);
-  }
-  error = "unknown line \"" + std::string(setting) + "\" (" + settingUsage + ")";
+  if (const LineKind* kind = lineKindOf(setting)) return kind->make(setting.substr(kind->prefix.size()), error);
+  error = unknownLine();
   return nullptr;
+}
+
+std::vector<std::string> platformLineSettingProblems() {
+  std::vector<std::string> problems;
+  for (uint8_t port = 1; port <= 4; ++port) {
+    std::string name;
+    const std::string setting = lineSettingOf(port, name);
+    std::string error;
+    if (setting == "stdio") continue;
+    const LineKind* kind = lineKindOf(setting);
+    if (!kind) {
+      error = unknownLine();
+    } else if (kind->check(std::string_view(setting).substr(kind->prefix.size()), error)) {
+      continue;
+    }
+    problems.push_back(name + "=" + setting + ": " + error);
+  }
+  return problems;
 }
 
 std::string platformLinesConfigure() {
@@ -131,9 +209,8 @@ std::string platformLinesConfigure() {
 
   std::string firstError;
   for (uint8_t port = 1; port <= 4; ++port) {
-    const std::string name = "SCRAWLMARK_COM" + std::to_string(port);
-    const char* value = std::getenv(name.c_str());
-    const std::string setting = (value && *value) ? value : "stdio";
+    std::string name;
+    const std::string setting = lineSettingOf(port, name);
     Line* line = nullptr;
     // Ports that name the same line share it (all four default to stdio).
     for (Configured& c : configured()) {
@@ -146,7 +223,7 @@ std::string platformLinesConfigure() {
         line = made.get();
         configured().push_back({setting, std::move(made)});
       } else if (firstError.empty()) {
-        firstError = name + ": " + error;
+        firstError = name + "=" + setting + ": " + error;
       }
     }
     platformSetSerialLine(port, line);

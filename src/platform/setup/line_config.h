@@ -32,6 +32,11 @@ std::string platformLinesConfigure();
 // or the reason it cannot.
 std::string platformUseLine(uint8_t comPort, std::string_view setting);
 
+// What is wrong with the line settings in the environment, one text for
+// each bad one ("SCRAWLMARK_COM1=serial:x: unknown line ..."), judged
+// without making the lines (nothing is bound or opened).
+std::vector<std::string> platformLineSettingProblems();
+
 // Makes the line one setting names; nullptr and the reason when it cannot.
 std::unique_ptr<Line> platformMakeLine(std::string_view setting, std::string& error);
 

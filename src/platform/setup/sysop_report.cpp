@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -106,8 +109,11 @@ void appendErrorLog(const std::string& line, bool stderrAllowed) {
   if (log.isOpen() && log.close() != dosOk && err == dosOk) err = dosWriteFault;
   if (err != dosOk && !errorLogFailureShown && stderrAllowed) {
     errorLogFailureShown = true;
-    writeStderr(reportLine("the error log " + errorLogName + " cannot be written (" +
-                           (why.empty() ? std::string(platformDosErrorText(err)) : why) + ")"));
+    // The reason in words that name the place: a missing directory is
+    // told as such.
+    if (why.empty()) why = platformErrorLogProblem();
+    if (why.empty()) why = platformDosErrorText(err);
+    writeStderr(reportLine("the error log " + errorLogName + " cannot be written: " + why));
   }
 }
 }  // namespace
@@ -143,8 +149,30 @@ void platformSysopReportHeld() {
 void platformSetReportNodeSource(uint8_t (*nodeNumber)()) { nodeSource = nodeNumber; }
 
 void platformSetErrorLog(std::string_view fileName) {
-  errorLogName = std::string(fileName);
+  const char* fromEnvironment = std::getenv("SCRAWLMARK_ERRORLOG");
+  errorLogName = !fileName.empty() ? std::string(fileName) : fromEnvironment ? fromEnvironment : "";
   errorLogFailureShown = false;
+}
+
+const std::string& platformErrorLogName() { return errorLogName; }
+
+std::string platformErrorLogProblem() {
+  if (errorLogName.empty()) return "";
+  std::string found, why;
+  const uint16_t err = dosTrustedNewHostPath(errorLogName, found, why);
+  if (!why.empty()) return why;
+  if (err != dosOk) return "no directory " + dosAbsoluteDirectory(errorLogName);
+  const std::string path = dosAbsoluteHostPath(found);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode)) return path + " is not a regular file";
+    return dosWriteProblem(path);
+  }
+  const std::string dir = dosHostDirectory(path);
+  struct stat dirInfo {};
+  if (::stat(dir.c_str(), &dirInfo) != 0 || !S_ISDIR(dirInfo.st_mode)) return "no directory " + dir;
+  const std::string dirProblem = dosWriteProblem(dir);
+  return dirProblem.empty() ? "" : "the file cannot be made: " + dirProblem;
 }
 
 void platformGuardStandardDescriptors() {

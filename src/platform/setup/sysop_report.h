@@ -12,6 +12,7 @@
 // must never see these lines, and the sysop already sees the screen.
 // Writing never waits: what a full pipe will not take is dropped.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Sends one report (a CP437 text; it is shown in UTF-8, control bytes left
@@ -24,11 +25,15 @@ void platformSysopReport(std::string_view text);
 void platformSetReportNodeSource(uint8_t (*nodeNumber)());
 
 // The error log's name (as the control file writes it; a DOS name works
-// too); empty turns it off. The file is created when missing, opened and
-// closed for every line, reached through links only by the rule of
-// dosTrustedHostPath (on every part of its path), never a FIFO or a
-// device.
+// too); empty takes SCRAWLMARK_ERRORLOG's, and without that there is no
+// log. The file is created when missing, opened and closed for every line,
+// reached through links only by the rule of dosTrustedHostPath (on every
+// part of its path), never a FIFO or a device.
 void platformSetErrorLog(std::string_view fileName);
+const std::string& platformErrorLogName();
+// Why the error log cannot be written ("" when it can, or when there is
+// none), found without opening or creating it.
+std::string platformErrorLogProblem();
 
 // Puts /dev/null on standard input, output and error where they are closed,
 // so that no file the door opens later lands on them (a report would then

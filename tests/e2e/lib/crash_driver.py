@@ -162,9 +162,9 @@ TRACE_LINE = re.compile(r"^\d+\s+(\w+)\(")
 def save_syscalls(binary, workdir, text):
     """The system calls of one save, each as its name and its number among
     the calls of that name since the door started: from the first look at
-    the log to the opening of the wall for the screen after the save (the
-    second time the wall is opened for reading: the save itself reads it
-    once)."""
+    the log after the wall was first shown to the opening of the wall for
+    the screen after the save (the second time the wall is opened for
+    reading from there: the save itself reads it once)."""
     trace = workdir + ".trace"
     prefix = ["strace", "-f", "-qq", "-o", trace, "-e", "trace=" + TRACED]
     stats = {"lock": threading.Lock(), "saved": 0, "logged only": 0, "unchanged": 0, "temp left": 0}
@@ -179,7 +179,11 @@ def save_syscalls(binary, workdir, text):
                 counts[name] = counts.get(name, 0) + 1
                 calls.append((name, counts[name], line))
     os.remove(trace)
-    start = next(i for i, c in enumerate(calls) if "scrawlmk.log" in c[2])
+    # The visit's start looks the wall's files over (without opening them)
+    # before the wall is first shown: the save begins after that showing.
+    shown = next(i for i, c in enumerate(calls)
+                 if c[0] in ("openat", "openat2") and "scrawlmk.dat" in c[2] and "O_RDONLY" in c[2])
+    start = next(i for i in range(shown, len(calls)) if "scrawlmk.log" in calls[i][2])
     reads = [i for i in range(start, len(calls))
              if calls[i][0] in ("openat", "openat2") and "scrawlmk.dat" in calls[i][2] and "O_RDONLY" in calls[i][2]]
     if len(reads) < 2:

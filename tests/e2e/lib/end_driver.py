@@ -228,17 +228,22 @@ BASE_CTL = ["BBSTYPE DOORSYS", "STATUS ON", "ERRORLOG errors.log"]
 #  DOOR.SYS. The standard error pattern is one whole line after
 #  "scrawlmark: "; the screen pattern a line of the final screen.
 CASES = [
+    # The visit's start tells first that a save would fail.
     ("run-time error: the wall is missing", None, None, "no wall", (), {}, connect, 2,
-     r"node 1: Runtime error 2: File not found \(scrawlmk\.dat\)" + CALLER, None, False),
+     r"node 1: a save would fail: the wall: no file .*/scrawlmk\.dat\nscrawlmark: node 1: Runtime error 2: File not "
+     r"found \(scrawlmk\.dat in .*\)" + CALLER, None, False),
+    # Configuration errors: exit code 78; standard error and the log say
+    # what and where, the sysop's screen keeps the short text.
     ("configuration error: a bad BBSTYPE", ["ERRORLOG errors.log", "BBSTYPE DOORSYSS"], None, None, ("/N2",), {},
-     nothing, 0, r"node 2: ERROR: Invalid parameter", r"^ERROR: Invalid parameter$", False),
-    ("configuration error: no drop file", None, {}, None, ("/N3",), {}, nothing, 0,
-     r"node 3: ERROR: Cannot load DOOR\.SYS", r"^ERROR: Cannot load DOOR\.SYS$", False),
-    ("configuration error: a line setting", None, None, None, (), {"SCRAWLMARK_COM1": "tcp:2323"}, nothing, 0,
-     r'node 1: ERROR: SCRAWLMARK_COM1: unknown line "tcp:2323" \(.*\)', r'^ERROR: SCRAWLMARK_COM1: unknown line',
-     False),
+     nothing, 78, r"node 2: ERROR: Invalid parameter: BBSTYPE DOORSYSS in line 2 of .*/Scrawlmk\.ctl \(.*\)",
+     r"^ERROR: Invalid parameter$", False),
+    ("configuration error: no drop file", None, {}, None, ("/N3",), {}, nothing, 78,
+     r"node 3: ERROR: Cannot load DOOR\.SYS: no file .*/DOOR\.SYS", r"^ERROR: Cannot load DOOR\.SYS$", False),
+    ("configuration error: a line setting", None, None, None, (), {"SCRAWLMARK_COM1": "tcp:2323"}, nothing, 78,
+     r'node 1: ERROR: SCRAWLMARK_COM1=tcp:2323: not a line the door knows \(.*\)',
+     r'^ERROR: SCRAWLMARK_COM1=tcp:2323: not a line', False),
     ("no control file", False, None, None, (), {}, nothing, 104,
-     r"node 1: ERROR: Configuration file, Scrawlmk\.ctl, is missing!",
+     r"node 1: ERROR: Configuration file, Scrawlmk\.ctl, is missing!: looked in .*",
      r"^ERROR: Configuration file, Scrawlmk\.ctl, is missing!$", False),
     ("hang-up at the wall", None, None, None, (), {}, hang_up_at_wall, 0, r"node 1: " + CARRIER + CALLER,
      "^" + CARRIER, False),
@@ -270,7 +275,7 @@ CASES = [
      local_signal_at_logon, 0, r"node 1: Hang-up or stop signal at the local log-on, returning to BBS\.",
      r"^Hang-up or stop signal at the local log-on, returning to BBS\.", False),
     ("a sysop's command: --wall-list without a wall", None, None, "no wall", ("--wall-list",), {}, nothing, 2,
-     r"Runtime error 2: File not found \(scrawlmk\.dat\)", None, False),
+     r"Runtime error 2: File not found \(scrawlmk\.dat in .*\)", None, False),
 ]
 
 
@@ -302,7 +307,9 @@ def run_case(binary, src, base, i, case):
     # The error log is known once the control file's line is read; the
     # sysop's command reads it only where it needs the control file.
     log_expected = ctl is not False and "--wall-list" not in args and "SCRAWLMARK_COM1" not in env
-    if log_expected and re.fullmatch(STAMP + "scrawlmark: " + err_pattern + "\n", log) is None:
+    # Each line of the log has its date and time.
+    log_pattern = STAMP + ("scrawlmark: " + err_pattern).replace("\\nscrawlmark: ", "\\n" + STAMP + "scrawlmark: ")
+    if log_expected and re.fullmatch(log_pattern + "\n", log) is None:
         problems.append("error log %r" % log)
     if screen_pattern is not None and re.search(screen_pattern, screen, re.M) is None:
         problems.append("the sysop's screen does not show %r:\n%s" % (screen_pattern, screen))

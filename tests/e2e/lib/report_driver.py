@@ -132,34 +132,69 @@ class Caller:
 
 def early_ends():
     stamp = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d "
+    # Configuration mistakes end with exit code 78 and name what is wrong
+    # and where (@ stands for the door directory); the missing control
+    # file keeps its 104, a run-time error its DOS number.
     cases = [
-        ("a mistyped SCRAWLMARK_COM1", [b"BBSTYPE LOCAL"], {}, ["/N3"], {"SCRAWLMARK_COM1": "tcp:2323"}, 0,
-         r'^scrawlmark: node 3: ERROR: SCRAWLMARK_COM1: unknown line "tcp:2323" \(use stdio.*\)\n$'),
+        ("a mistyped SCRAWLMARK_COM1", [b"BBSTYPE LOCAL"], {}, ["/N3"], {"SCRAWLMARK_COM1": "tcp:2323"}, 78,
+         r'^scrawlmark: node 3: ERROR: SCRAWLMARK_COM1=tcp:2323: not a line the door knows \(use stdio.*\)\n$'),
         ("no control file", None, {}, [], {}, 104,
-         r"^scrawlmark: node 1: ERROR: Configuration file, Scrawlmk.ctl, is missing!\n$"),
-        ("a bad BBSTYPE", [b"BBSTYPE BOGUS"], {}, ["/N2"], {}, 0, r"^scrawlmark: node 2: ERROR: Invalid parameter\n$"),
-        ("a missing drop-file directory", [b"BBSTYPE DOORSYS"], {}, ["/P/no/such/node9", "/N9"], {}, 0,
-         r"^scrawlmark: node 9: ERROR: Cannot load DOOR.SYS\n$"),
+         r"^scrawlmark: node 1: ERROR: Configuration file, Scrawlmk.ctl, is missing!: looked in @ for Scrawlmk.ctl "
+         r"and lintel.ctl\n$"),
+        ("a bad BBSTYPE", [b"BBSNAME X", b"BBSTYPE DOORSYSS"], {}, ["/N2"], {}, 78,
+         r"^scrawlmark: node 2: ERROR: Invalid parameter: BBSTYPE DOORSYSS in line 2 of @/Scrawlmk.ctl \(BBSTYPE "
+         r"takes LOCAL, QUICK, .* or DOOR32\)\n$"),
+        ("a bad CHARSET", [b"CHARSET UFT8"], {}, [], {}, 78,
+         r"^scrawlmark: node 1: ERROR: Invalid parameter: CHARSET UFT8 in line 1 of @/Scrawlmk.ctl \(CHARSET takes "
+         r"CP437, UTF8 or AUTO\)\n$"),
+        ("a bad STATUS after a mistyped key", [b"MAXTIEM 5", b"STATUS YES"], {}, [], {}, 78,
+         r"^scrawlmark: node 1: MAXTIEM in line 1 of @/Scrawlmk.ctl is not a key the door knows; the line is "
+         r"ignored\nscrawlmark: node 1: ERROR: Invalid parameter: STATUS YES in line 2 of @/Scrawlmk.ctl \(STATUS "
+         r"takes ON or OFF\)\n$"),
+        ("a missing drop-file directory", [b"BBSTYPE DOORSYS"], {}, ["/P/no/such/node9", "/N9"], {}, 78,
+         r"^scrawlmark: node 9: ERROR: Cannot load DOOR.SYS: no directory /NO/SUCH/NODE9 \(for "
+         r"/NO/SUCH/NODE9/DOOR.SYS\)\n$"),
+        ("a missing drop file", [b"BBSTYPE DOORSYS"], {}, ["/N4"], {}, 78,
+         r"^scrawlmark: node 4: ERROR: Cannot load DOOR.SYS: no file @/DOOR.SYS\n$"),
         ("DOOR32.SYS naming a closed handle", [b"BBSTYPE DOOR32"],
-         {"door32.sys": b"2\r\n77\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\nJ\r\n10\r\n30\r\n1\r\n5\r\n"}, [], {}, 0,
-         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open \(caller JOHN SMITH\)\n$"),
+         {"door32.sys": b"2\r\n77\r\n38400\r\nBBS\r\n1\r\nJOHN SMITH\r\nJ\r\n10\r\n30\r\n1\r\n5\r\n"}, [], {}, 78,
+         r"^scrawlmark: node 5: ERROR: DOOR32.SYS handle 77: descriptor 77 is not open: the drop file is "
+         r"@/door32.sys \(caller JOHN SMITH\)\n$"),
         ("a PCBOARD.SYS too short to read", [b"BBSTYPE PCB14"], {"PCBOARD.SYS": b"-1 0 2400"}, [], {}, 100,
          r"^scrawlmark: node 1: Runtime error 100: Disk read error \(PCBoard.Sys\)\n$"),
     ]
     for what, ctl, drop, args, extra, code, pattern in cases:
         d = door_dir(ctl, drop)
         rc, err = run_alone(d, args, **extra)
+        pattern = pattern.replace("@", re.escape(d))
         check(rc == code and re.search(pattern, err) is not None, f"{what}: exit {rc}, stderr {err!r}")
         shutil.rmtree(d)
 
-    # The error log takes the same line with the date and time; the lines
-    # before the bad one are read, so it is set.
-    d = door_dir([b"ERRORLOG Logs/Door Errors.log", b"BBSTYPE BOGUS"])
+    # The error log takes the same lines with the date and time, also the
+    # report of a line above its ERRORLOG line and of a line setting
+    # (which is judged before the control file).
+    d = door_dir([b"BBSTYPE BOGUS", b"ERRORLOG Logs/Door Errors.log"])
     os.mkdir(os.path.join(d, "Logs"))
     rc, err = run_alone(d)
+    rc2, _ = run_alone(d, SCRAWLMARK_COM2="serial:x")
     log = open(os.path.join(d, "Logs", "Door Errors.log")).read()
-    check(re.fullmatch(stamp + r"scrawlmark: node 1: ERROR: Invalid parameter\n", log) is not None,
-          f"the error log: {log!r}")
+    check(rc == 78 and rc2 == 78 and re.fullmatch(
+        stamp + r"scrawlmark: node 1: ERROR: Invalid parameter: BBSTYPE BOGUS in line 1 of .*\n" +
+        stamp + r"scrawlmark: node 1: ERROR: SCRAWLMARK_COM2=serial:x: not a line the door knows .*\n", log)
+        is not None, f"the error log: {log!r}")
+    shutil.rmtree(d)
+
+    # SCRAWLMARK_ERRORLOG names the log when the control file does not; a
+    # log whose directory is missing is told as such.
+    d = door_dir([b"STATUS YES"])
+    logs = os.path.join(d, "bbs-logs")
+    rc, err = run_alone(d, SCRAWLMARK_ERRORLOG=os.path.join(logs, "doors.log"))
+    check(rc == 78 and err.splitlines()[-1] == f"scrawlmark: node 1: the error log {logs}/doors.log cannot be "
+          f"written: no directory {logs}", f"a missing log directory: exit {rc}, stderr {err!r}")
+    os.mkdir(logs)
+    run_alone(d, SCRAWLMARK_ERRORLOG=os.path.join(logs, "doors.log"))
+    log = open(os.path.join(logs, "doors.log")).read()
+    check("STATUS YES in line 1" in log, f"SCRAWLMARK_ERRORLOG: {log!r}")
     shutil.rmtree(d)
 
 

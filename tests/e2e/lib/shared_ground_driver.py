@@ -204,7 +204,7 @@ def strangers_directory(binary, d, outside):
     if status != 0:
         raise Failure("exit %s: %s" % (status, err))
     expect_saved(d, b"past the stranger's logs")
-    expected = ["the error log logs/errors.log cannot be written (logs/errors.log: the link logs belongs to user %d"
+    expected = ["the error log logs/errors.log cannot be written: logs/errors.log: the link logs belongs to user %d"
                 % STRANGER,
                 "export of the wall to logs/wall.txt failed: logs/wall.txt: the link logs belongs to user %d" % STRANGER,
                 "export of the wall to scrawlmk.log failed: that is the door's own file"]

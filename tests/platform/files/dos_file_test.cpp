@@ -122,10 +122,34 @@ TEST(DosFileTest, CreateUsesTheNameAsGivenAndRenameReplaces) {
   EXPECT_FALSE(dir.exists("wall.dat") && !dir.exists("WALL.DAT"));
 }
 
+// A file that is not there is reported with the directory it was looked
+// for in; other errors, and names that say where they are, as they stand.
 TEST(DosFileTest, UnhandledErrorEndsWithTheDosNumber) {
   ScratchDir dir;
-  EXPECT_EXIT(dosCheck(dosFileNotFound, "scrawlmk.dat"), ::testing::ExitedWithCode(2),
-              "Runtime error 2: File not found \\(scrawlmk.dat\\)");
+  // A death test's child makes a scratch directory of its own.
+  const std::string here = "/tmp/scrawl-test-@";
+  const struct {
+    uint16_t error;
+    const char* name;
+    std::string report;
+  } cases[] = {
+      {dosFileNotFound, "scrawlmk.dat", "Runtime error 2: File not found (scrawlmk.dat in " + here + ")"},
+      {dosPathNotFound, "logs\\x.log", "Runtime error 3: Path not found (logs\\x.log in " + here + ")"},
+      {dosFileNotFound, "/srv/door/scrawlmk.log", "Runtime error 2: File not found (/srv/door/scrawlmk.log)"},
+      {dosAccessDenied, "scrawlmk.dat", "Runtime error 5: File access denied (scrawlmk.dat)"},
+  };
+  for (const auto& c : cases) {
+    std::string pattern;
+    for (char ch : c.report) {
+      if (ch == '@') {
+        pattern += "[A-Za-z0-9]+";
+        continue;
+      }
+      if (std::string_view("()\\.").find(ch) != std::string_view::npos) pattern += '\\';
+      pattern += ch;
+    }
+    EXPECT_EXIT(dosCheck(c.error, c.name), ::testing::ExitedWithCode(c.error), pattern) << c.name;
+  }
 }
 
 // Where a regular file belongs, a FIFO, a device or a directory is refused

@@ -38,9 +38,9 @@ TEST_F(LineConfig, BadSettingsSayWhatIsWrong) {
     std::string setting;
     std::string error;
   } cases[] = {
-      {"", "unknown line \"\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
-      {"serial", "unknown line \"serial\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
-      {"STDIO", "unknown line \"STDIO\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
+      {"", "not a line the door knows (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
+      {"serial", "not a line the door knows (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
+      {"STDIO", "not a line the door knows (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)"},
       {"telnet:", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
       {"telnet:localhost:", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
       {"telnet::65536", "telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)"},
@@ -60,6 +60,29 @@ TEST_F(LineConfig, BadSettingsSayWhatIsWrong) {
   }
   close(pipeFds[0]);
   close(pipeFds[1]);
+}
+
+// The sysop's check judges the settings without making a line: nothing
+// listens on the telnet port afterwards, and a socket's descriptor, the
+// BBS's to hand over, need not be open.
+TEST_F(LineConfig, SettingsAreJudgedWithoutMakingTheLines) {
+  setenv("SCRAWLMARK_COM1", "telnet::2323", 1);
+  setenv("SCRAWLMARK_COM2", "serial:x", 1);
+  setenv("SCRAWLMARK_COM3", "socket:9999", 1);
+  setenv("SCRAWLMARK_COM4", "tty:/no/such/tty", 1);
+  EXPECT_EQ(platformLineSettingProblems(),
+            (std::vector<std::string>{
+                "SCRAWLMARK_COM2=serial:x: not a line the door knows (use stdio, telnet:HOST:PORT, socket:FD, "
+                "telnet-socket:FD or tty:PATH)",
+                "SCRAWLMARK_COM4=tty:/no/such/tty: no device /no/such/tty"}));
+  setenv("SCRAWLMARK_COM1", "telnet:host:", 1);
+  setenv("SCRAWLMARK_COM2", "stdio", 1);
+  setenv("SCRAWLMARK_COM3", "telnet-socket:x", 1);
+  setenv("SCRAWLMARK_COM4", "tty:/dev/null", 1);
+  EXPECT_EQ(platformLineSettingProblems(),
+            (std::vector<std::string>{
+                "SCRAWLMARK_COM1=telnet:host:: telnet needs a port number from 1 to 65535 (telnet:HOST:PORT)",
+                "SCRAWLMARK_COM3=telnet-socket:x: socket needs a descriptor number (telnet-socket:FD)"}));
 }
 
 TEST_F(LineConfig, EachKindIsMadeFromItsSetting) {
@@ -99,7 +122,7 @@ TEST_F(LineConfig, FirstBadSettingIsReportedAndItsPortHasNoLine) {
   setenv("SCRAWLMARK_COM2", "modem", 1);
   setenv("SCRAWLMARK_COM3", "tty:/dev/null", 1);
   EXPECT_EQ(platformLinesConfigure(),
-            "SCRAWLMARK_COM2: unknown line \"modem\" (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)");
+            "SCRAWLMARK_COM2=modem: not a line the door knows (use stdio, telnet:HOST:PORT, socket:FD, telnet-socket:FD or tty:PATH)");
   EXPECT_EQ(platformSerialLine(2), nullptr);
   EXPECT_EQ(platformSerialLine(3), nullptr);
   EXPECT_NE(platformSerialLine(1), nullptr);
