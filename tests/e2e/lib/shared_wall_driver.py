@@ -212,8 +212,12 @@ def cycle(a, b):
 def visit(system, first, last, saves=(), as_user=None):
     """A caller's whole visit: sees the wall, saves the lines, leaves.
     Returns the door's output and stderr."""
-    with open(os.path.join(system.door, "DOOR.SYS"), "wb") as f:
+    # Put in place whole: the callers of one system start at once, and a
+    # door must never read another's DOOR.SYS half written.
+    drop = os.path.join(system.door, "DOOR.SYS")
+    with open(drop + "." + last, "wb") as f:
         f.write(door_sys(first + " " + last))
+    os.replace(drop + "." + last, drop)
     prefix = ()
     if as_user is not None:
         prefix = ("setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups")
