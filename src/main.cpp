@@ -1,6 +1,7 @@
 // The door's entry sequence: the platform and the system's own
 // initialisations, start-up, the wall, and exit code 0.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/host/arguments.h"
 #include "platform/text/bounded_text.h"
 #include "platform/host/clock.h"
+#include "platform/files/dos_file.h"
 #include "platform/text/cp437.h"
 #include "platform/setup/line_config.h"
 #include "platform/bios/multitasker_bios.h"
@@ -198,6 +200,15 @@ int takeDirOption(std::vector<char*>& args) {
   configError(error);
 }
 
+// A listing or a page that a full disk or a file-size limit (`ulimit -f`)
+// cut short must not end as if it were done: the script that asked for it
+// would put half a page on the web. A reader that went away (a pipe into
+// `head`) wanted no more, which is no fault.
+void checkStandardOutput() {
+  const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+  if (failed && errno != EPIPE) platformRunError(dosWriteFault, "standard output");
+}
+
 bool isOwnOption(int argc, char** argv) { return argc >= 2 && std::strncmp(argv[1], "--", 2) == 0; }
 }  // namespace
 
@@ -215,6 +226,7 @@ int main(int argc, char** argv) {
   if (command) {
     // A command that failed has said why, with the usage where it helps.
     const int code = handleOwnOptions(argc, argv);
+    if (code == 0) checkStandardOutput();
     platformEnd(code == 0 ? EndReason::done : EndReason::commandFailed, code);
   }
   platformSetArguments(argc, argv);

@@ -7,6 +7,7 @@
 #include "platform/files/dos_file.h"
 #include "platform/setup/line_config.h"
 #include "platform/setup/sysop_report.h"
+#include "wall/echo_settings.h"
 #include "wall/export_wall.h"
 #include "wall/screen_file.h"
 #include "wall/wall_file.h"
@@ -103,6 +104,18 @@ void checkErrorLog(CheckRun& run) {
   if (!problem.empty()) run.problem("the error log " + platformErrorLogName() + " cannot be written: " + problem);
 }
 
+// The shared wall: its keys, and the tosser's directories as the door's
+// user finds them.
+void checkEcho(CheckRun& run) {
+  if (!door.echo.on()) return;
+  const std::vector<std::string> problems = echoCheckProblems(door.echo, door.bbsName.str());
+  for (const std::string& problem : problems) run.problem("the shared wall: " + problem);
+  if (problems.empty()) {
+    run.note("the wall is shared in echo " + door.echo.area + " as " + door.echo.address + "; inbound " +
+             door.echo.inbound + ", outbound " + door.echo.outbound);
+  }
+}
+
 void checkLineSettings(CheckRun& run) {
   for (std::string& problem : platformLineSettingProblems()) run.problem(std::move(problem));
 }
@@ -110,7 +123,8 @@ void checkLineSettings(CheckRun& run) {
 // In this order: the control file first, since the others use what it
 // sets. A new check is one more function here.
 constexpr void (*doorChecks[])(CheckRun&) = {
-    checkControlFile, checkDropFile, checkWallFiles, checkScreenFile, checkExports, checkErrorLog, checkLineSettings,
+    checkControlFile, checkDropFile, checkWallFiles, checkScreenFile, checkExports, checkErrorLog, checkEcho,
+    checkLineSettings,
 };
 }  // namespace
 

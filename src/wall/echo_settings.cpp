@@ -50,6 +50,13 @@ EchoSettings echoSettingsFrom(const EchoKeys& keys, std::string_view bbsName, st
   return s;
 }
 
+std::vector<std::string> echoCheckProblems(const EchoKeys& keys, std::string_view bbsName) {
+  std::vector<std::string> problems;
+  const EchoSettings s = echoSettingsFrom(keys, bbsName, problems);
+  for (std::string& p : echoDirectoryProblems(s)) problems.push_back(std::move(p));
+  return problems;
+}
+
 std::vector<std::string> echoDirectoryProblems(const EchoSettings& s) {
   std::vector<std::string> problems;
   if (!s.on) return problems;

@@ -35,3 +35,6 @@ EchoSettings echoSettingsFrom(const EchoKeys& keys, std::string_view bbsName, st
 // take new files, the outbound be there to read and change. One sentence
 // per problem.
 std::vector<std::string> echoDirectoryProblems(const EchoSettings& settings);
+// Everything --check says about the shared wall: the keys' problems, then
+// (when they are right) the directories'. Nothing without ECHOAREA.
+std::vector<std::string> echoCheckProblems(const EchoKeys& keys, std::string_view bbsName);

@@ -70,9 +70,9 @@ class Importer {
     return taken_ < limits_.maxMessages && platformHostMs() - startMs_ < limits_.maxMs;
   }
   PacketOutcome setAside(const std::string& path, const std::string& why);
-  // Whether the message is one to take: of the area, new, not the door's
-  // own; fills what it becomes.
-  bool take(const FtnPackedMessage& message, const FtnPacketHeader& header, std::vector<Taken>& out);
+  // Adds what the message becomes when it is one to take: of the area,
+  // new, not the door's own, with a line of text.
+  void take(const FtnPackedMessage& message, const FtnPacketHeader& header, std::vector<Taken>& out);
   // Saves what a packet brought in one change of the wall; false when a
   // lock held elsewhere stopped it (nothing saved).
   bool save(const std::vector<Taken>& taken);
@@ -132,20 +132,20 @@ PacketOutcome Importer::packet(const std::string& path) {
   return stopped ? PacketOutcome::stopped : PacketOutcome::done;
 }
 
-bool Importer::take(const FtnPackedMessage& message, const FtnPacketHeader& header, std::vector<Taken>& out) {
+void Importer::take(const FtnPackedMessage& message, const FtnPacketHeader& header, std::vector<Taken>& out) {
   const FtnParsedBody body = ftnParseBody(message.text);
-  if (!body.hasArea || upperString(body.area) != s_.area) return false;
+  if (!body.hasArea || upperString(body.area) != s_.area) return;
   const std::string key = echoSeenKey(ftnKludgeValue(body, "MSGID"), message.fromName, message.text);
   if (seen_.contains(key)) {
     ++result_.duplicates;
-    return false;
+    return;
   }
   // The door's own lines, should the tosser hand them back.
-  if (body.msgidAddressValid && body.msgidAddress == s_.address) return false;
+  if (body.msgidAddressValid && body.msgidAddress == s_.address) return;
   bool found = false;
   const std::string first = ftnFirstTextLine(body, found);
   seen_.add(key);
-  if (!found) return false;
+  if (!found) return;
 
   const FtnCharset charset = ftnCharsetFromChrs(body.hasChrs ? body.chrs : "");
   if (!ftnCharsetKnown(charset)) {
@@ -175,7 +175,6 @@ bool Importer::take(const FtnPackedMessage& message, const FtnPacketHeader& head
   }
   ++taken_;
   out.push_back(std::move(t));
-  return true;
 }
 
 bool Importer::save(const std::vector<Taken>& taken) {

@@ -56,11 +56,11 @@ int echoToss(const EchoKeys& keys, std::string_view bbsName, const std::vector<E
   const EchoSettings s = echoSettingsFrom(keys, bbsName, problems);
   if (!keys.on()) {
     out = "scrawlmark: --echo-toss: ECHOAREA is not set in the control file; the wall is not shared\n";
-    return 1;
+    return exitConfigurationError;
   }
   if (!s.on) {
     for (const std::string& p : problems) out += "scrawlmark: --echo-toss: " + p + "\n";
-    return 1;
+    return exitConfigurationError;
   }
   const EchoSendResult sent = echoSendQueue(s, true);
   const EchoImportResult in = echoImport(s, EchoImportLimits{}, EchoWallTarget{std::string(bbsName), exports});

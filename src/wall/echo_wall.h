@@ -31,7 +31,8 @@ void echoAfterSave();
 
 // --echo-toss for the door directory's control file: sends the queue, takes
 // in everything waiting, and says what it did on out. The exit code: 0,
-// echoExitBusy, 1 when the keys are wrong or mail or lines were stuck.
+// echoExitBusy, exitConfigurationError when the keys are wrong (or there is
+// no ECHOAREA), 1 when mail or lines were stuck.
 int echoToss(const EchoKeys& keys, std::string_view bbsName, const std::vector<ExportLine>& exports, std::string& out);
 
 // Tests: the session's settings are checked again at the next use.

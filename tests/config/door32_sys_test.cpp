@@ -10,6 +10,7 @@
 #include "config_test_support.h"
 #include "platform/lines/line.h"
 #include "platform/pc/pc_hardware.h"
+#include "platform/setup/line_config.h"
 
 namespace {
 constexpr uint8_t typeDoor32 = 16;
@@ -23,6 +24,8 @@ class Door32SysTest : public DropReaderTest {
  protected:
   void TearDown() override {
     platformSetSerialLine(1, nullptr);
+    // A handed-over line closes the descriptor it took.
+    platformLinesRelease();
     DropReaderTest::TearDown();
   }
 };

@@ -17,6 +17,7 @@
 #include "platform/pc/pc_hardware.h"
 #include "support/door_fixture.h"
 #include "support/remote_line.h"
+#include "support/saved_signals.h"
 
 namespace {
 constexpr char iac = '\xff';
@@ -64,6 +65,7 @@ class HostileTelnetTest : public DoorTest {
     return s;
   }
 
+  SavedLineSignals signals;
   std::string error;
   TelnetLine telnet{"127.0.0.1", 0, error};
   int client = -1;

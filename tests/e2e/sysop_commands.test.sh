@@ -4,7 +4,8 @@
 # nothing changed); --wall-list numbers the lines from the top;
 # --wall-remove takes the line callers see there off, prints it and keeps
 # the log; bad arguments give the usage and exit code 2, a directory
-# without a log the run-time error.
+# without a log the run-time error; a listing or a page that cannot be
+# written whole is a write error, not a success.
 set -euo pipefail
 . "$(dirname "$0")/lib/common.sh"
 bin="$(realpath "$1")"
@@ -36,6 +37,29 @@ run "$bin" --wall-remove 1
   fail "the wall after the removal: $(cat -v scrawlmk.dat)"
 [ "$(md5sum < scrawlmk.log)" = "$log" ] || fail "the removal changed the log"
 echo "PASS --wall-list numbers the lines; --wall-remove takes the top one off, an empty line comes in, the log stays"
+
+# Printing commands whose standard output fills up: /dev/full, and a file
+# under a file-size limit of 1 KiB (the page is longer); a pipe whose
+# reader is gone is no fault.
+for args in "--wall-list" "--export-wall html" "--export-wall json"; do
+  # shellcheck disable=SC2086
+  run "$bin" $args
+  [ "$(wc -c < "$dir/out")" -gt 1024 ] || [ "$args" = "--wall-list" ] || fail "$args printed only $(wc -c < "$dir/out") bytes"
+  # shellcheck disable=SC2086
+  code=0; "$bin" $args > /dev/full 2> "$dir/err" || code=$?
+  [ "$code" = 101 ] && grep -qx 'scrawlmark: Runtime error 101: Disk write error (standard output)' "$dir/err" ||
+    fail "$args into /dev/full: exit $code, $(cat "$dir/err")"
+  [ "$args" = "--wall-list" ] && continue
+  # shellcheck disable=SC2086
+  code=0; (ulimit -f 1; exec "$bin" $args > "$dir/page" 2> "$dir/err") || code=$?
+  [ "$code" = 101 ] && grep -q 'Disk write error (standard output)' "$dir/err" || fail "$args under ulimit -f 1: exit $code, $(cat "$dir/err")"
+  # shellcheck disable=SC2086
+  code=0; "$py" -c 'import os, subprocess, sys
+r, w = os.pipe(); os.close(r)
+sys.exit(subprocess.run(sys.argv[1:], stdout=w).returncode)' "$bin" $args 2> "$dir/err" || code=$?
+  [ "$code" = 0 ] && [ ! -s "$dir/err" ] || fail "$args into a pipe nobody reads: exit $code, $(cat "$dir/err")"
+done
+echo "PASS a listing or a page that cannot be written whole ends with run-time error 101, a pipe whose reader is gone is no fault"
 
 for args in "--wall-remove" "--wall-remove 0" "--wall-remove 14" "--wall-remove x" "--wall-remove 1 2" \
             "--wall-list x" "--init" "--export-wall" "--no-such"; do

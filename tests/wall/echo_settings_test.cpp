@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "support/scratch_dir.h"
+
 namespace {
 EchoKeys goodKeys() {
   return EchoKeys{.area = "SCRAWL_WALL", .address = "21:1/100.1", .uplink = "", .password = "Secret",
@@ -57,4 +61,23 @@ TEST(EchoSettingsTest, EachWrongKeyIsNamedAndLeavesTheWallUnshared) {
   const EchoSettings s = echoSettingsFrom(keys, "BBS", problems);
   EXPECT_EQ(s.uplink, (FtnAddress{21, 2, 5, 0}));
   EXPECT_EQ(s.limit, 0);
+}
+
+TEST(EchoSettingsTest, TheCheckNamesADirectoryTheDoorCannotUse) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir.path() / "in");
+  std::filesystem::create_directories(dir.path() / "out");
+  dir.write("file", "not a directory");
+  EchoKeys keys = goodKeys();
+  keys.inbound = (dir.path() / "in").string();
+  keys.outbound = (dir.path() / "out").string();
+  EXPECT_TRUE(echoCheckProblems(keys, "BBS").empty());
+  keys.inbound = (dir.path() / "missing").string();
+  keys.outbound = (dir.path() / "file").string();
+  const std::vector<std::string> problems = echoCheckProblems(keys, "BBS");
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("ECHOINBOUND"), std::string::npos);
+  EXPECT_NE(problems[1].find("ECHOOUTBOUND"), std::string::npos);
+  keys.area.clear();
+  EXPECT_TRUE(echoCheckProblems(keys, "BBS").empty());
 }

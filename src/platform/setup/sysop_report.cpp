@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "platform/text/cp437.h"
 #include "platform/files/dos_file.h"
+#include "platform/host/bounded_write.h"
 #include "platform/host/program_end.h"
 #include "platform/setup/line_config.h"
 #include "platform/terminal/terminal.h"
@@ -22,6 +24,8 @@ namespace {
 // One report stays one write: a pipe takes up to PIPE_BUF bytes whole or
 // not at all, so lines of several nodes never run into each other.
 constexpr std::size_t maxReportBytes = 1000;
+// The prefix's node number and a character's UTF-8 bytes may come on top.
+static_assert(maxReportBytes + 32 <= PIPE_BUF);
 
 uint8_t (*nodeSource)() = nullptr;
 std::string errorLogName;
@@ -57,9 +61,16 @@ std::string reportLine(std::string_view text) {
   return line;
 }
 
-// Writes without ever waiting, on a descriptor shared with the BBS whose
-// flags must not change under it: a socket is written with MSG_DONTWAIT, a
-// pipe or a terminal through a descriptor of our own opened non-blocking.
+// How long a report may hold the door on a descriptor that only the
+// write itself can be tried on.
+constexpr uint32_t sharedWriteMs = 100;
+
+// Writes without waiting more than a moment, on a descriptor shared with
+// the BBS whose flags must not change under it: a socket is written with
+// MSG_DONTWAIT, a pipe or a terminal through a descriptor of our own
+// opened non-blocking. A door that runs as another user than the BBS may
+// not open the BBS's pipe or terminal again (a root-owned one refuses):
+// then the line is written on the descriptor itself, bounded.
 void writeWithoutWaiting(int fd, const std::string& bytes) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return;
@@ -73,7 +84,11 @@ void writeWithoutWaiting(int fd, const std::string& bytes) {
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const int own = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (own < 0) return;  // a pipe nobody reads any more
+  if (own < 0) {
+    // ENXIO: a pipe nobody reads any more.
+    if (errno != ENXIO) platformWriteBounded(fd, bytes, sharedWriteMs);
+    return;
+  }
   (void)!::write(own, bytes.data(), bytes.size());
   ::close(own);
 }

@@ -70,7 +70,7 @@ class Caller:
     """A caller on the door's standard input and output (a socket pair);
     standard error goes to a pipe, or to the caller's socket too."""
 
-    def __init__(self, d, args=(), stderr_is_caller=False, close_fds=(), **extra):
+    def __init__(self, d, args=(), stderr_is_caller=False, close_fds=(), prefix=(), **extra):
         self.sock, theirs = socket.socketpair()
         self.received = b""
         self.mark = 0  # read_until looks only at what came after the last send
@@ -81,7 +81,7 @@ class Caller:
             for fd in close_fds:
                 os.close(fd)
 
-        self.proc = subprocess.Popen([BIN, *args], cwd=d, env=env(**extra), stdin=theirs, stdout=theirs,
+        self.proc = subprocess.Popen([*prefix, BIN, *args], cwd=d, env=env(**extra), stdin=theirs, stdout=theirs,
                                      stderr=err, preexec_fn=closer if close_fds else None)
         theirs.close()
 
@@ -275,6 +275,69 @@ def closed_descriptors():
     shutil.rmtree(d)
 
 
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def another_user():
+    """A BBS running as root starts the door as another user, with standard
+    error on its own pipe or terminal: the door cannot open that again
+    (a root-owned pipe, a terminal of mode 0620 or 0600), and its reports
+    still arrive, written on the descriptor itself."""
+    if os.geteuid() != 0 or shutil.which("setpriv") is None:
+        print("skip another user: needs root and setpriv")
+        return
+
+    def readable_dir(ctl, drop):
+        d = door_dir(ctl, drop)
+        os.chmod(d, 0o755)
+        return d
+
+    d = readable_dir([b"BBSTYPE DOORSYS"], {})
+    p = subprocess.run(AS_NOBODY + [BIN], cwd=d, env=env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=20)
+    err = p.stderr.decode("utf-8", "replace")
+    check(p.returncode == 78 and re.fullmatch(r"scrawlmark: node 1: ERROR: Cannot load DOOR.SYS: .*\n", err),
+          f"another user, a root-owned pipe: exit {p.returncode}, stderr {err!r}")
+
+    # The wall is root's and the door's user may not write it: the caller's
+    # Y ends the visit with run-time error 5, reported on the same pipe.
+    shutil.rmtree(d)
+    d = readable_dir([b"BBSTYPE DOORSYS"], {"DOOR.SYS": door_sys(graphics=b"RIP")})
+    c = Caller(d, prefix=AS_NOBODY)
+    c.read_until(WALL_PROMPT)
+    c.send(b"y")
+    rc, err = c.wait()
+    # The visit's start says so first.
+    check(rc == 5 and re.fullmatch(r"(scrawlmark: node 1: a save would fail: .*\n)+"
+                                   r"scrawlmark: node 1: Runtime error 5: File access denied \(.*\) "
+                                   r"\(caller JOHN SMITH\)\n", err) is not None,
+          f"another user, a wall it cannot write: exit {rc}, stderr {err!r}")
+    c.sock.close()
+    shutil.rmtree(d)
+
+    # A terminal of root's, as a BBS's console hands it down.
+    for mode in (0o620, 0o600):
+        d = readable_dir([b"BBSTYPE DOORSYS"], {})
+        master, slave = os.openpty()
+        os.chmod(os.ttyname(slave), mode)
+        p = subprocess.run(AS_NOBODY + [BIN], cwd=d, env=env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=slave, timeout=20, start_new_session=True)
+        os.close(slave)
+        got = b""
+        while select.select([master], [], [], 0.5)[0]:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            got += chunk
+        os.close(master)
+        check(p.returncode == 78 and re.fullmatch(rb"scrawlmark: node 1: ERROR: Cannot load DOOR.SYS: .*\r\n", got),
+              f"another user, a root terminal of mode {mode:o}: exit {p.returncode}, got {got!r}")
+        shutil.rmtree(d)
+
+
 def visit_with_charset(ctl_extra, answer, delay=0.0, letters=False):
     """A DOOR.SYS caller who says GR (so the RIP check runs first) on a
     terminal that gives this answer to the cursor-position request, then
@@ -337,5 +400,6 @@ early_ends()
 session_ends()
 unix_line_ends()
 closed_descriptors()
+another_user()
 charset_detection()
 sys.exit(1 if failures else 0)

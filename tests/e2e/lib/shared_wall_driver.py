@@ -209,12 +209,11 @@ def cycle(a, b):
     b.toss()
 
 
-def visit(system, first, last, saves=(), as_user=None):
+def visit(system, first, last, saves=(), as_user=None, prefix=()):
     """A caller's whole visit: sees the wall, saves the lines, leaves.
     Returns the door's output and stderr."""
     with open(os.path.join(system.door, "DOOR.SYS"), "wb") as f:
         f.write(door_sys(first + " " + last))
-    prefix = ()
     if as_user is not None:
         prefix = ("setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups")
     d = Door(BIN, system.door, prefix=prefix)
@@ -348,6 +347,14 @@ def run(base, a, b):
         for n in dirs + files:
             os.chmod(os.path.join(root, n), 0o777 if n in dirs else 0o666)
     os.chmod(a.door, 0o777)
+    # --check says so first, as the door's user sees it.
+    check = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", BIN, "--check"],
+                           cwd=a.door, capture_output=True, timeout=30)
+    if check.returncode != 78 or b"ECHOINBOUND" not in check.stdout:
+        fail("--check as the other user did not name the inbound: %d %s" % (check.returncode, check.stdout.decode()))
+    check = subprocess.run([BIN, "--check"], cwd=a.door, capture_output=True, timeout=30)
+    if check.returncode != 0 or b"the wall is shared in echo SCRAWL_WALL as 21:1/100.1" not in check.stdout:
+        fail("--check as the tosser's user: %d %s" % (check.returncode, check.stdout.decode()))
     pkts_before = set(os.listdir(a.inbound))
     _, err = visit(a, "NOBODY", "ELSE", [b"queued while the inbound was shut"], as_user=65534)
     if set(os.listdir(a.inbound)) != pkts_before:
@@ -360,7 +367,7 @@ def run(base, a, b):
         fail("--echo-toss did not send the queued line: %s" % r.stdout.decode())
     until(lambda: b.texts_logged(b"queued while the inbound was shut") == 1,
           "the line queued at A never reached B", a, b)
-    ok("an inbound the door's user cannot write keeps the line queued; --echo-toss sends it")
+    ok("an inbound the door's user cannot write: --check names it, the line stays queued, --echo-toss sends it")
 
     # Nodes of both doors save while imports run on both.
     stop = threading.Event()
@@ -430,6 +437,14 @@ def run(base, a, b):
         fail("the limit was not reported once: %s" % b.reports())
     ok("killed %d times while sending %d lines (%d packets, all whole): each line once at B, "
        "the wall stopped at ECHOLIMIT %d" % (kills, len(flood), len(names), B_LIMIT))
+    # With nothing waiting, a visit pays one look at the point's directory:
+    # no busy flag taken, no flow file opened.
+    trace = os.path.join(base, "visit.trace")
+    visit(b, "ANN", "OTHER", prefix=("strace", "-f", "-qq", "-o", trace, "-e", "trace=openat,getdents64"))
+    looks = [l for l in open(trace, errors="replace") if b.net_node + ".pnt" in l]
+    if len(looks) != 1 or "O_DIRECTORY" not in looks[0]:
+        fail("a visit with nothing waiting opened this in the point's directory: %s" % looks)
+    ok("a visit with nothing waiting: one open of the point's directory")
     ok("all in %.1f s" % (time.monotonic() - started))
 
 

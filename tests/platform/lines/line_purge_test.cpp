@@ -53,6 +53,7 @@ TEST_F(LinePurge, KeysTypedBeforeTheDoorStartedAreDiscarded) {
   EXPECT_FALSE(inputAvailable());
   callerSends("n");
   EXPECT_EQ(nextInput(line, 1), "n");
+  line.release();
 }
 
 TEST_F(LinePurge, TelnetNegotiationAmongThemIsAnsweredAndOnlyDataDiscarded) {
@@ -70,6 +71,7 @@ TEST_F(LinePurge, TelnetNegotiationAmongThemIsAnsweredAndOnlyDataDiscarded) {
   EXPECT_EQ(nextInput(line, 1), "z");
   line.flushOutput();
   EXPECT_EQ(readSome(pair[1], 3), std::string("\xFF\xFB\x03", 3));
+  line.release();
 }
 
 TEST_F(LinePurge, AFloodIsDiscardedOnlyUpToTheLimit) {
@@ -87,5 +89,6 @@ TEST_F(LinePurge, AFloodIsDiscardedOnlyUpToTheLimit) {
   EXPECT_FALSE(inputAvailable());
   // The purge returned with the rest still waiting at the device.
   EXPECT_EQ(nextInput(line, 1).substr(0, 1), "f");
+  line.release();
 }
 }  // namespace

@@ -134,5 +134,6 @@ TEST(TelnetLineTest, InheritedSocketIsFramedWithoutNegotiating) {
   std::string got;
   while (line.inputReady()) got.push_back(static_cast<char>(line.takeInput()));
   EXPECT_EQ(got, "x\xFF\ry");
+  line.release();
   close(pair[1]);
 }

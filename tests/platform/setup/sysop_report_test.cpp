@@ -12,6 +12,7 @@
 
 #include "platform/setup/line_config.h"
 #include "platform/pc/pc_hardware.h"
+#include "support/saved_signals.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -48,6 +49,7 @@ class SysopReportTest : public ::testing::Test {
     platformResetSysopReport();
   }
   void TearDown() override {
+    GTEST_FLAG_SET(death_test_style, deathTestStyle_);
     platformResetSysopReport();
     platformSetCallerPort(0);
     close(pipe_[0]);
@@ -60,6 +62,10 @@ class SysopReportTest : public ::testing::Test {
     return readAvailable(pipe_[0]);
   }
   int pipe_[2] = {-1, -1};
+  // The line signals platformLinesConfigure sets, and the death-test style
+  // a test picks, as they were.
+  SavedLineSignals signals_;
+  const std::string deathTestStyle_ = GTEST_FLAG_GET(death_test_style);
 };
 }  // namespace
 
