@@ -40,6 +40,18 @@ range of those runs beside it: on a shared machine one run can be off by half.
   Floor: echo_floor on the same line (blocking reads and writes), taking
   turns with the door over a few rounds. With the sysop's screen: the same
   over telnet, the door in a tmux pane against the door headless.
+  Beside each line kind's latency, the program's CPU a key (scheduler time
+  over each round's keys; judged: 1.3 times the floor's at most) and its
+  sleeps a key (at most 1.2).
+- Flood: a caller pours letters and backspaces onto the edit line at
+  38400 bit/s for three seconds (written as they fall due every
+  millisecond), over stdio, a socket pair, telnet and a pty, door and floor
+  in turns, five runs each: the program's CPU (at most 5% of a core),
+  wake-ups a second (at most 300), every key echoed, and how late each
+  echo arrived after its key was due at the line's pace (16 characters at
+  once after a pause, then one per character time; the 99th percentile at
+  most 4 ms more than the floor's, whose echo comes at once: the line's
+  own way there and back is in both).
 - First screen: from starting the door to the last byte of the wall screen
   on a socket, with a drop file that says RIP, over fresh starts. Floor:
   screen_floor writing the same bytes to the same line. RIP detection's
@@ -457,7 +469,7 @@ def bench_idle(table, a, b, work):
         most = max(kinds, key=lambda k: wakes[waiters[k].pid])
         w = wakes[waiters[most].pid]
         table.add("  wake-ups a second, remote (most: %s)" % most, "%.1f" % w,
-                  "%.1f" % max(wakes[floors[k].pid] for k in kinds), "-", "<= 5", w <= 5.0,
+                  "%.1f" % max(wakes[floors[k].pid] for k in kinds), "-", "<= 1", w <= 1.0,
                   wake_spread(waiters[most].pid))
     finally:
         if local:
@@ -534,12 +546,19 @@ def round_figure(rounds, p):
     return median(round_values(rounds, p))
 
 
-def echo_times(a, b, work, kind, door_dir, argv, extra=()):
+def echo_run(a, b, work, kind, door_dir, argv, extra=()):
+    """One round of the echo: each key's time, and the program's CPU and
+    sleeps per key over them."""
     samples = os.path.join(work, "echo-samples.txt")
-    run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--min-gap-us", str(ECHO_MIN_GAP_US),
-         "--gap-us", str(ECHO_GAP_US), "--keys", str(a.keys // a.echo_rounds), "--samples", samples, *extra] + argv)
+    out = run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--min-gap-us", str(ECHO_MIN_GAP_US),
+               "--gap-us", str(ECHO_GAP_US), "--keys", str(a.keys // a.echo_rounds), "--samples", samples, *extra] +
+              argv)
     with open(samples) as f:
-        return [float(x) for x in f]
+        return [float(x) for x in f], float(out["cpu_ns_per_key"]), float(out["sleeps_per_key"])
+
+
+def echo_times(a, b, work, kind, door_dir, argv, extra=()):
+    return echo_run(a, b, work, kind, door_dir, argv, extra)[0]
 
 
 def bench_echo(table, a, b, work):
@@ -550,14 +569,28 @@ def bench_echo(table, a, b, work):
     script = ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE]
     for kind in ("stdio", "pty", "telnet"):
         times = {"door": [], "floor": []}
+        cpu = {"door": [], "floor": []}
+        sleeps = {"door": [], "floor": []}
         for r in range(a.echo_rounds):
             for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
-                times[who].append(echo_times(a, b, work, kind, door_dir, argv))
+                t, c, z = echo_run(a, b, work, kind, door_dir, argv)
+                times[who].append(t)
+                cpu[who].append(c)
+                sleeps[who].append(z)
         keys = sum(len(t) for t in times["door"])
         for p, name in ((50, "median"), (99, "99th percentile")):
             d, f, each = round_figure(times["door"], p), round_figure(times["floor"], p), round_values(times["door"], p)
             table.add("Echo over %s, %s (%d keys)" % (kind, name, keys), "%.1f us" % d, "%.1f us" % f,
                       ratio(d, f), "<= 1.5x floor", d <= 1.5 * f, spread(each, lambda v: "%.1f" % v))
+        # The scheduler's time per key over each round's keys, door and
+        # floor in turns: the ratio of the medians.
+        d, f = median(cpu["door"]), median(cpu["floor"])
+        table.add("  echo CPU a key over %s (%d keys a round)" % (kind, a.keys // a.echo_rounds),
+                  "%.1f us" % (d / 1e3), "%.1f us" % (f / 1e3), ratio(d, f), "<= 1.3x floor", d <= 1.3 * f,
+                  spread(cpu["door"], lambda v: "%.1f" % (v / 1e3)))
+        d, f = median(sleeps["door"]), median(sleeps["floor"])
+        table.add("  sleeps a key over %s" % kind, "%.2f" % d, "%.2f" % f, ratio(d, f), "<= 1.2", d <= 1.2,
+                  spread(sleeps["door"], lambda v: "%.2f" % v))
 
     # The sysop's screen: the door in a tmux pane, against the same door
     # headless, over telnet.
@@ -580,6 +613,43 @@ def bench_echo(table, a, b, work):
         table.add("Echo with the sysop's screen, %s (telnet)" % name, "%.1f us" % d, "%.1f us (headless)" % f,
                   ratio(d, f), "<= 1.5x headless" if judged else "-", d <= 1.5 * f if judged else None,
                   spread(round_values(times["screen"], p), lambda v: "%.1f" % v))
+
+
+def bench_flood(table, a, b, work):
+    """A caller pours keys at 38400 bit/s onto the edit line for a few
+    seconds, door and floor in turns on each line kind: CPU, wake-ups a
+    second, every key echoed, and how late each echo came after the key
+    was due at the line's pace."""
+    door_dir = os.path.join(work, "flood-door")
+    make_door_dir(door_dir, a.source)
+    script = ["--expect", WALL_PROMPT_ARG, "--send", "y", "--expect", EDIT_LINE]
+    for kind in ("stdio", "socket", "telnet", "pty"):
+        runs = {"door": [], "floor": []}
+        for r in range(a.windows):
+            for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
+                runs[who].append(run([b["line_caller"], "flood", "--line", kind, "--dir", door_dir, "--seconds",
+                                      str(a.flood_seconds), *argv]))
+        fig = lambda who, key: median([float(x[key]) for x in runs[who]])
+        each = lambda key, fmt: spread([float(x[key]) for x in runs["door"]], fmt)
+        d, f = fig("door", "cpu_pct"), fig("floor", "cpu_pct")
+        table.add("Flood at 38400 bit/s over %s, CPU" % kind, "%.2f%%" % d, "%.2f%%" % f, ratio(d, f), "<= 5%",
+                  d <= 5, each("cpu_pct", lambda v: "%.2f%%" % v))
+        d, f = fig("door", "wakes_per_s"), fig("floor", "wakes_per_s")
+        table.add("  wake-ups a second over %s" % kind, "%.0f" % d, "%.0f" % f, ratio(d, f), "<= 300", d <= 300,
+                  each("wakes_per_s", lambda v: "%.0f" % v))
+        lost = sum(int(x["keys"]) - int(x["echoed_keys"]) for x in runs["door"])
+        keys = sum(int(x["keys"]) for x in runs["door"])
+        table.add("  keys echoed over %s" % kind, "%d of %d" % (keys - lost, keys), "-", "-", "all", lost == 0)
+        # How late the door takes a key after it was due is what its echo
+        # comes later than the floor's, which echoes at once over the same
+        # line: the line's own way there and back is in both. The largest
+        # of a run is one slow moment of a shared machine; the 99th
+        # percentile is judged, the largest shown.
+        d, f = fig("door", "late_p99_us"), fig("floor", "late_p99_us")
+        table.add("  echo after the key was due over %s, 99th percentile (largest)" % kind,
+                  "%.2f ms (%.2f ms)" % (d / 1e3, fig("door", "late_max_us") / 1e3), "%.2f ms" % (f / 1e3),
+                  "+%.2f ms" % ((d - f) / 1e3), "<= floor + 4 ms", d - f <= 4000,
+                  each("late_p99_us", lambda v: "%.2f" % (v / 1e3)))
 
 
 def bench_screen(table, a, b, work):
@@ -829,7 +899,7 @@ def main():
     p.add_argument("--source", required=True)
     p.add_argument("--short", action="store_true", help="brief measurements, nothing judged")
     p.add_argument("--only", action="append", default=[],
-                   help="measure only this (idle, nodes, echo, screen, stream, instructions, output, save); may "
+                   help="measure only this (idle, nodes, echo, flood, screen, stream, instructions, output, save); may "
                         "be repeated")
     a = p.parse_args()
     # Every judged figure is the median of this many runs (windows, rounds,
@@ -839,6 +909,7 @@ def main():
     a.nodes = 20 if a.short else 500
     a.keys = 150 if a.short else 2000
     a.echo_rounds = 1 if a.short else 5
+    a.flood_seconds = 1 if a.short else 3
     a.runs = 5 if a.short else 30
     a.rip_runs = 1 if a.short else 5
     a.min_time = 0.05 if a.short else 0.5
@@ -861,7 +932,7 @@ def main():
     try:
         print("Machine: %s" % machine(), flush=True)
         wanted = lambda name: not a.only or name in a.only
-        for step in (bench_idle, bench_nodes, bench_echo, bench_screen):
+        for step in (bench_idle, bench_nodes, bench_echo, bench_flood, bench_screen):
             if wanted(step.__name__[6:]):
                 print("... %s" % step.__name__[6:], flush=True)
                 step(table, a, b, work)

@@ -19,6 +19,18 @@
 //       next key follows its echo after M microseconds and a pause drawn
 //       evenly from 1 to G more (G 0: none), the same pauses in every run.
 //       FILE gets every key's time, one a line.
+//       Also the program's CPU (scheduler time, /proc/PID/schedstat) and its
+//       sleeps (voluntary context switches) per key over the keys timed.
+//   line_caller flood --line KIND [--expect TEXT | --send TEXT]... [--rate BPS] [--seconds S]
+//                     -- PROGRAM ARGS...
+//       pours letters and backspaces onto the line at BPS bit/s (10 bits a
+//       character; 38400 unless given) for S seconds, written as they fall
+//       due every millisecond, and reads the echoes meanwhile: the
+//       program's CPU share and wake-ups a second (voluntary context
+//       switches) while it pours, whether every key was echoed, and how
+//       late each echo came after its key was due at the line's pace (a
+//       receiver that lets 16 characters in at once after a pause, then one
+//       per character time).
 //
 // KIND is socket (a socket pair; the program gets socket:3), pty (the
 // program opens the slave side as tty:PATH), telnet (the program listens on
@@ -110,13 +122,15 @@ struct Options {
   bool sysopScreen = false;
   std::string samples;
   int timeoutMs = 10000;
+  double rate = 38400;
+  double seconds = 5;
   std::vector<Step> script;
   std::vector<std::string> program;
 };
 
 Options parse(int argc, char** argv) {
   Options o;
-  if (argc < 2) fail("usage: line_caller screen|echo [options] -- PROGRAM ARGS...");
+  if (argc < 2) fail("usage: line_caller screen|stream|echo|flood [options] -- PROGRAM ARGS...");
   o.mode = argv[1];
   int i = 2;
   auto value = [&](const char* name) -> std::string {
@@ -141,6 +155,8 @@ Options parse(int argc, char** argv) {
     else if (a == "--sysop-screen") o.sysopScreen = true;
     else if (a == "--samples") o.samples = value("--samples");
     else if (a == "--timeout-ms") o.timeoutMs = std::atoi(value("--timeout-ms").c_str());
+    else if (a == "--rate") o.rate = std::atof(value("--rate").c_str());
+    else if (a == "--seconds") o.seconds = std::atof(value("--seconds").c_str());
     else if (a == "--expect") o.script.push_back({true, unescape(value("--expect"))});
     else if (a == "--send") o.script.push_back({false, unescape(value("--send"))});
     else fail("unknown option " + a);
@@ -316,6 +332,32 @@ void finish(Session& s) {
   waitpid(s.pid, nullptr, 0);
 }
 
+// What the scheduler counts for a process: its CPU time and how often it
+// went to sleep of its own accord.
+struct Counters {
+  double cpuNs = 0;
+  double sleeps = 0;
+};
+
+Counters counters(pid_t pid) {
+  Counters c;
+  const std::string dir = "/proc/" + std::to_string(pid);
+  if (FILE* f = std::fopen((dir + "/schedstat").c_str(), "r")) {
+    unsigned long long ns = 0;
+    if (std::fscanf(f, "%llu", &ns) == 1) c.cpuNs = static_cast<double>(ns);
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen((dir + "/status").c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) {
+      unsigned long long n = 0;
+      if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &n) == 1) c.sleeps = static_cast<double>(n);
+    }
+    std::fclose(f);
+  }
+  return c;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -420,7 +462,9 @@ int echoMode(const Options& o) {
   std::vector<double> times;
   int length = 0;
   bool typing = true;
+  Counters before;
   for (int k = 0; k < o.keys + warmup; ++k) {
+    if (k == warmup) before = counters(s.pid);
     if (typing && length == lineSpan) typing = false;
     if (!typing && length == 0) typing = true;
     const std::string key = typing ? std::string(1, static_cast<char>('a' + k % 26)) : std::string("\b");
@@ -439,6 +483,7 @@ int echoMode(const Options& o) {
       at = 0;
     }
   }
+  const Counters after = counters(s.pid);
   finish(s);
   if (!o.samples.empty()) {
     FILE* f = std::fopen(o.samples.c_str(), "w");
@@ -446,8 +491,80 @@ int echoMode(const Options& o) {
     for (double t : times) std::fprintf(f, "%.2f\n", t);
     std::fclose(f);
   }
-  std::printf("keys=%zu median_us=%.1f p99_us=%.1f min_us=%.1f max_us=%.1f\n", times.size(), percentile(times, 50),
-              percentile(times, 99), percentile(times, 0), percentile(times, 100));
+  const double keys = static_cast<double>(times.size());
+  std::printf("keys=%zu median_us=%.1f p99_us=%.1f min_us=%.1f max_us=%.1f cpu_ns_per_key=%.0f sleeps_per_key=%.3f\n",
+              times.size(), percentile(times, 50), percentile(times, 99), percentile(times, 0), percentile(times, 100),
+              (after.cpuNs - before.cpuNs) / keys, (after.sleeps - before.sleeps) / keys);
+  return 0;
+}
+
+int floodMode(const Options& o) {
+  Session s = start(o);
+  size_t at = runScript(s, o);
+  s.seen.erase(0, at);
+  const double characterUs = 10e6 / o.rate;
+  constexpr double burst = 16;
+  // Letters and backspaces by turns: the typed line stays one long.
+  auto keyAt = [](size_t i) { return i % 2 == 0 ? 'a' : '\b'; };
+  auto echoSize = [](size_t i) -> size_t { return i % 2 == 0 ? 1 : 3; };
+  std::vector<double> due;        // when each key was due at the line's pace
+  std::vector<size_t> echoEnds;   // where its echo ends in what comes back
+  std::vector<size_t> readEnds;   // what had come back by ...
+  std::vector<double> readAt;     // ... this time
+  double allowance = burst;       // the pace's, in characters
+  double paceAt = 0;
+  size_t echoed = 0;
+  char buffer[65536];
+  auto readEchoes = [&](int timeoutMs) {
+    pollfd p{s.fd, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return;
+    const ssize_t n = read(s.fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    echoed += static_cast<size_t>(n);
+    readEnds.push_back(echoed);
+    readAt.push_back(nowUs());
+  };
+  const Counters before = counters(s.pid);
+  const double t0 = nowUs();
+  const double end = t0 + o.seconds * 1e6;
+  std::string pending;
+  for (double now = t0; now < end; now = nowUs()) {
+    const size_t want = static_cast<size_t>((now - t0) / characterUs);
+    for (size_t i = due.size(); i < want; ++i) {
+      pending += keyAt(i);
+      // The pace: the allowance grows by one character per character time,
+      // up to a burst; a character comes in when there is one.
+      double t = std::max(now, paceAt);
+      allowance = std::min(burst, allowance + (t - paceAt) / characterUs);
+      if (allowance < 1) {
+        t += (1 - allowance) * characterUs;
+        allowance = 1;
+      }
+      allowance -= 1;
+      paceAt = t;
+      due.push_back(t);
+      echoEnds.push_back((echoEnds.empty() ? 0 : echoEnds.back()) + echoSize(i));
+    }
+    if (!pending.empty()) {
+      sendText(s, pending);
+      pending.clear();
+    }
+    readEchoes(1);
+  }
+  const Counters after = counters(s.pid);
+  const double pouredUs = nowUs() - t0;
+  const size_t expected = echoEnds.empty() ? 0 : echoEnds.back();
+  for (double stop = nowUs() + 5e6; echoed < expected && nowUs() < stop;) readEchoes(100);
+  finish(s);
+  std::vector<double> late;
+  size_t r = 0;
+  for (size_t i = 0; i < due.size() && echoEnds[i] <= echoed; ++i) {
+    while (readEnds[r] < echoEnds[i]) ++r;
+    late.push_back(readAt[r] - due[i]);
+  }
+  std::printf("keys=%zu echoed_keys=%zu cpu_pct=%.2f wakes_per_s=%.1f late_p99_us=%.0f late_max_us=%.0f\n", due.size(),
+              late.size(), (after.cpuNs - before.cpuNs) / (pouredUs * 1e3) * 100,
+              (after.sleeps - before.sleeps) / (pouredUs / 1e6), percentile(late, 99), percentile(late, 100));
   return 0;
 }
 
@@ -459,5 +576,6 @@ int main(int argc, char** argv) {
   if (o.mode == "screen") return screenMode(o);
   if (o.mode == "echo") return echoMode(o);
   if (o.mode == "stream") return streamMode(o);
+  if (o.mode == "flood") return floodMode(o);
   fail("unknown mode " + o.mode);
 }

@@ -43,6 +43,12 @@ void doorNoteActivity() {
   started = true;
 }
 
+uint64_t doorInactivityDueMs() {
+  if (door.inactivityMinutes == 0 || !started) return UINT64_MAX;
+  const uint64_t limit = door.inactivityMinutes * 60000ull;
+  return lastActivityMs + (warned ? limit : warningAfterMs(door.inactivityMinutes));
+}
+
 void doorCheckInactivity() {
   if (door.inactivityMinutes == 0) return;
   const uint64_t now = platformClock().monotonicMs();

@@ -8,5 +8,9 @@
 void doorNoteActivity();
 // Warns or ends the door when the caller has been idle too long.
 void doorCheckInactivity();
+// When doorCheckInactivity next has something to do (the warning, or the
+// end), in milliseconds of platformClock()'s monotonic clock; UINT64_MAX
+// when never.
+uint64_t doorInactivityDueMs();
 
 constexpr const char* inactivityWarning = "Are you still there? Press a key within a minute or the door closes.";

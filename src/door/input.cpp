@@ -63,6 +63,9 @@ void doorWaitKey(uint8_t& key) {
       // flood) lets the output gather into large writes instead.
       if (firstPass) platformFlushAll();
       if (door.pollCount % 100 == 99) {
+        // The release may sleep until something comes or the next thing
+        // the door does by the clock is due.
+        platformSetIdleDue(doorNextDueMs());
         doorTimeSlice();
         doorCheckInactivity();
         // A release may sleep half a second, so the passes between two

@@ -92,6 +92,18 @@ int16_t doorTimeLeft() {
   return static_cast<int16_t>(door.minutesLeft - (h * 60 + m) + door.timeAdjust);
 }
 
+uint64_t doorTimeUpMs() {
+  const int32_t minutes = door.minutesLeft + door.timeAdjust;
+  return door.startMs + (minutes > 0 ? static_cast<uint64_t>(minutes) * 60000 : 0);
+}
+
+void doorEndIfTimeUp() {
+  if (doorTimeLeft() >= 1) return;
+  showNormalCursor();
+  doorWriteLn();
+  platformEnd(EndReason::timeLimit, 0);
+}
+
 void doorUpdateStatus() {
   ScreenModel& screen = platformScreen();
   const SavedLocal saved = enterStatusRow();
@@ -106,11 +118,7 @@ void doorUpdateStatus() {
   }
   uint16_t eh = 0, em = 0, es = 0;
   elapsedSinceStart(eh, em, es);
-  if (doorTimeLeft() < 1) {
-    showNormalCursor();
-    doorWriteLn();
-    platformEnd(EndReason::timeLimit, 0);
-  }
+  doorEndIfTimeUp();
   // Shown as unsigned numbers, as the status row always did: the seconds
   // count down from 60 to 1 within each minute.
   const uint16_t shownMinutes =

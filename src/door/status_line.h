@@ -7,6 +7,12 @@
 // in whole hours, minutes and seconds.
 void doorElapsed(uint64_t nowMs, uint64_t startMs, uint16_t& hours, uint16_t& minutes, uint16_t& seconds);
 int16_t doorTimeLeft();
+// When doorTimeLeft falls below 1, in milliseconds of platformClock()'s
+// monotonic clock (as things stand: F7 and F8 move it).
+uint64_t doorTimeUpMs();
 void doorToggleHelp();
 void doorUpdateStatus();
+// The time limit alone: ends the door as doorUpdateStatus does when the
+// caller's time is up.
+void doorEndIfTimeUp();
 void doorEject();

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 // What every wait of the door watches, the waits outside the key wait too
 // (room on the caller's line, the lock of a save): the carrier and the
 // hang-up signals, the caller's time, and the sysop's keys.
@@ -8,6 +9,12 @@
 // caller's time has passed since the last refresh, or at once with force.
 // Only while the status line is on.
 void doorStatusByClock(bool force);
+
+// The next moment a waiting door has something to do by the clock: the
+// inactivity warning or end, the time limit, and with the sysop's screen
+// the status row's next second. In milliseconds of platformClock()'s
+// monotonic clock; UINT64_MAX when nothing is due.
+uint64_t doorNextDueMs();
 
 // One look at everything a wait must notice. Ends the door as a lost
 // carrier does when the carrier is gone or SIGHUP or SIGTERM came (a local

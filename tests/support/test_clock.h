@@ -35,6 +35,7 @@ class TestClock : public Clock {
     platformIdle(0);
   }
   void idleForKey(uint32_t) override { platformIdle(0); }
+  uint32_t releaseSleepMs(uint32_t) override { return 0; }
 
  private:
   int64_t startOfDayMs_ = 0;  // time of day at monotonic 0

@@ -25,6 +25,9 @@ class Clock {
   // time. A clock whose time passes only when it is told to would never
   // end the wait by itself, so such a clock only looks and returns.
   virtual void idleForKey(uint32_t ms);
+  // How long a time-slice release that would sleep ms may sleep; such a
+  // clock gives 0 (the release only looks).
+  virtual uint32_t releaseSleepMs(uint32_t ms) { return ms; }
 };
 
 // The clock in use (the host's, unless a test installed another).

@@ -12,3 +12,11 @@ inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 void platformInstallLineSignals();
 // Forgets a signal seen.
 void platformResetHangupFlag();
+// A descriptor that becomes readable when one of the signals comes, for a
+// wait that sleeps long: a signal that comes just before the wait begins
+// (after the flag was last looked at) still ends it at once. Opened once,
+// at start-up (platformOpenHangupWake, which the wiring calls); -1 before.
+// platformDrainHangupWake empties it (the flag stays).
+void platformOpenHangupWake();
+int platformHangupWakeFd();
+void platformDrainHangupWake();

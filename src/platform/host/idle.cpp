@@ -5,17 +5,57 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <vector>
 
 #include "platform/host/clock.h"
+#include "platform/host/hangup_signal.h"
 
 namespace {
 std::vector<IdleSource*>& sources() {
   static std::vector<IdleSource*> list;
   return list;
 }
+
+// The sources as they are when a flush or a wait begins: a source may
+// remove itself meanwhile (a line that lost its peer). There are a few, so
+// the copy and the wait's descriptors sit on the stack: a waiting door
+// that wakes for every key would otherwise allocate for each.
+class Snapshot {
+ public:
+  static constexpr size_t few = 16;
+  Snapshot() {
+    const std::vector<IdleSource*>& list = sources();
+    size_ = list.size();
+    if (size_ > few) heap_.assign(list.begin(), list.end());
+    else std::copy(list.begin(), list.end(), few_.begin());
+  }
+  IdleSource* const* begin() const { return size_ > few ? heap_.data() : few_.data(); }
+  IdleSource* const* end() const { return begin() + size_; }
+  size_t size() const { return size_; }
+  IdleSource* operator[](size_t i) const { return begin()[i]; }
+
+ private:
+  std::array<IdleSource*, few> few_{};
+  std::vector<IdleSource*> heap_;
+  size_t size_ = 0;
+};
+
+// A small array on the stack, or on the heap when more is needed.
+template <typename T, size_t N>
+class StackOrHeap {
+ public:
+  explicit StackOrHeap(size_t n) {
+    if (n > N) heap_.resize(n);
+  }
+  T* data() { return heap_.empty() ? few_.data() : heap_.data(); }
+
+ private:
+  std::array<T, N> few_{};
+  std::vector<T> heap_;
+};
 }  // namespace
 
 void platformAddIdleSource(IdleSource* source) {
@@ -29,8 +69,7 @@ void platformRemoveIdleSource(IdleSource* source) {
 }
 
 void platformFlushAll() {
-  // Copy: a source may remove itself (a line that lost its peer).
-  const std::vector<IdleSource*> list = sources();
+  const Snapshot list;
   // Bytes still in a serial driver's ring or a UART's holding register go
   // out with the rest: a caller must see an echo before the door pauses.
   for (IdleSource* s : list) s->settle();
@@ -40,6 +79,7 @@ void platformFlushAll() {
     s->flushOutput();
     inputWaiting = inputWaiting || s->inputWaiting();
   }
+  if (std::none_of(list.begin(), list.end(), [](const IdleSource* s) { return s->sysopOutput(); })) return;
   // A real clock even under a test clock: this bounds a wait on the host.
   static std::chrono::steady_clock::time_point lastSysopFlush{};
   const auto now = std::chrono::steady_clock::now();
@@ -51,24 +91,26 @@ void platformFlushAll() {
 }
 
 namespace {
-// What the next time-slice release sleeps; see idle.h.
-uint32_t nextSliceMs = platformFirstSliceMs;
 bool waitingIdle = false;
-// When the door next has something to do by the clock (see idle.h).
+// The program's next moment (see idle.h), and whether it named one for the
+// coming release.
 uint64_t dueAtMs = UINT64_MAX;
+bool dueNamed = false;
 
-// A grown slice with the sysop's screen: until just after the door's next
-// moment, or the clock's next second when it named none.
-uint32_t watchedSliceMs() {
+// A release that sleeps: until just after the program's next moment, at
+// most the longest; with the sysop's screen and nothing due, until just
+// after the clock's next second.
+uint32_t sleepSliceMs(bool watched) {
   if (dueAtMs == UINT64_MAX) {
+    if (!watched) return platformLongestUnwatchedSliceMs;
     const uint32_t intoSecond = std::min<uint32_t>(platformTimeOfDay().hundredths, 99) * 10u;
     return 1000 - intoSecond + platformSecondMarginMs;
   }
+  const uint64_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
   const uint64_t now = platformClock().monotonicMs();
-  const uint64_t until = dueAtMs > now ? std::min<uint64_t>(dueAtMs - now, 1000) : 0;
+  const uint64_t until = dueAtMs > now ? std::min(dueAtMs - now, longest) : 0;
   return static_cast<uint32_t>(until) + platformSecondMarginMs;
 }
-
 // Flushes, waits up to maxMs, services every source. True when the wait
 // ended early: a descriptor was ready or a signal came.
 bool waitOnce(uint32_t maxMs) {
@@ -77,28 +119,37 @@ bool waitOnce(uint32_t maxMs) {
   // often well within a millisecond.
   constexpr uint64_t nsPerMs = 1'000'000;
   constexpr uint64_t nsPerSecond = 1'000'000'000;
-  const std::vector<IdleSource*> list = sources();
+  const Snapshot list;
   uint64_t timeoutNs = uint64_t{maxMs} * nsPerMs;
   for (IdleSource* s : list) timeoutNs = std::min(timeoutNs, s->dueInNs());
-  std::vector<pollfd> fds;
-  std::vector<int> inputAt(list.size(), -1);
-  fds.reserve(list.size() * 2);
+  StackOrHeap<pollfd, 2 * Snapshot::few + 1> fdStore(2 * list.size() + 1);
+  StackOrHeap<int, Snapshot::few> inputStore(list.size());
+  pollfd* fds = fdStore.data();
+  int* inputAt = inputStore.data();
+  size_t count = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     IdleSource* s = list[i];
+    inputAt[i] = -1;
     if (int fd = s->inputFd(); fd >= 0) {
-      inputAt[i] = static_cast<int>(fds.size());
+      inputAt[i] = static_cast<int>(count);
       // POLLRDHUP: a TCP caller who hung up shows it here already.
-      fds.push_back(pollfd{fd, static_cast<short>(POLLIN | POLLRDHUP), 0});
+      fds[count++] = pollfd{fd, static_cast<short>(POLLIN | POLLRDHUP), 0};
     }
-    if (int fd = s->outputFd(); fd >= 0) fds.push_back(pollfd{fd, POLLOUT, 0});
+    if (int fd = s->outputFd(); fd >= 0) fds[count++] = pollfd{fd, POLLOUT, 0};
   }
+  // SIGHUP and SIGTERM end any wait, also one that begins just after they
+  // came.
+  const int signalFd = platformHangupWakeFd();
+  const size_t signalAt = count;
+  if (signalFd >= 0) fds[count++] = pollfd{signalFd, POLLIN, 0};
   int rc = 0;
-  if (!fds.empty() || timeoutNs > 0) {
+  if (count > 0 || timeoutNs > 0) {
     const timespec timeout{static_cast<time_t>(timeoutNs / nsPerSecond), static_cast<long>(timeoutNs % nsPerSecond)};
-    rc = ::ppoll(fds.data(), fds.size(), &timeout, nullptr);
+    rc = ::ppoll(fds, count, &timeout, nullptr);
   }
   // A wait of no time still gives the processor to whatever else is ready.
   if (timeoutNs == 0 && rc == 0) sched_yield();
+  if (rc > 0 && signalFd >= 0 && fds[signalAt].revents != 0) platformDrainHangupWake();
   // Every source gets its turn: servicing is cheap when nothing is pending,
   // and a source may have state (a carrier change) that no descriptor shows.
   // Each learns what the wait saw on its input, unless the wait failed.
@@ -112,28 +163,21 @@ bool waitOnce(uint32_t maxMs) {
 }
 }  // namespace
 
-void platformIdle(uint32_t maxMs) {
-  waitOnce(maxMs);
-  // A wait of another kind: the door is doing something (a delay, a wait on
-  // the hardware), so its next release starts short again.
-  nextSliceMs = platformFirstSliceMs;
-}
+void platformIdle(uint32_t maxMs) { waitOnce(maxMs); }
 
 void platformReleaseTimeSlice() {
   // The sysop's screen is an idle source while it is up.
   const std::vector<IdleSource*>& list = sources();
   const bool watched = std::any_of(list.begin(), list.end(), [](const IdleSource* s) { return s->sysopOutput(); });
-  uint32_t ms = nextSliceMs;
-  if (watched && ms >= platformLongestSliceMs) ms = watchedSliceMs();
-  // A release after one that nothing woke, with no other wait between:
-  // the program has nothing to do.
-  waitingIdle = nextSliceMs != platformFirstSliceMs;
-  const bool woken = waitOnce(ms);
+  // A program that named what it waits for has nothing to do until then.
+  waitingIdle = dueNamed;
+  dueNamed = false;
+  waitOnce(waitingIdle ? platformClock().releaseSleepMs(sleepSliceMs(watched)) : 0);
   waitingIdle = false;
-  const uint32_t longest = watched ? platformLongestSliceMs : platformLongestUnwatchedSliceMs;
-  nextSliceMs = woken ? platformFirstSliceMs : platformSliceAfter(std::min(ms, longest), longest);
 }
 
-uint32_t platformNextSliceMs() { return nextSliceMs; }
-void platformSetIdleDue(uint64_t clockMs) { dueAtMs = clockMs; }
+void platformSetIdleDue(uint64_t clockMs) {
+  dueAtMs = clockMs;
+  dueNamed = true;
+}
 bool platformWaitingIdle() { return waitingIdle; }

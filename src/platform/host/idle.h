@@ -62,40 +62,28 @@ void platformIdle(uint32_t maxMs);
 // waits five of them at a time). Input ends such a wait at its first byte.
 constexpr uint32_t platformTimeSliceMs = 20;
 
-// The multitaskers' time-slice release: platformIdle for a slice that grows
-// while the door keeps releasing with nothing happening, as a multitasker
-// lets a program that keeps saying it is idle sleep longer. The first
-// release after input, after any other kind of wait, or at start sleeps
-// platformFirstSliceMs, which only yields the processor to whatever else is
-// ready to run (start-up releases once before its first screen); the next
-// one sleeps 1 ms, and each following one twice as long as the one before,
-// up to the longest.
-// Each wake-up costs the same whatever it finds, so the longest slice sets
-// what a waiting door costs. After a release the key wait refreshes the
-// sysop's status row when another second of the caller's time has passed.
-// With a sysop's screen a slice that has grown to the longest ends just
-// after the door's next moment instead (platformSetIdleDue: the row's next
-// second; the clock's next second when the door named none), at most a
-// second on and platformSecondMarginMs past it, so that a waiting
-// door wakes once a second and the time left on the row changes with every
-// second; without one nobody sees the row, and the time limit it checks
-// is counted in minutes.
-constexpr uint32_t platformFirstSliceMs = 0;
-constexpr uint32_t platformLongestSliceMs = 500;
+// The multitaskers' time-slice release: gives the processor back. A
+// program that named what it waits for first (platformSetIdleDue: its next
+// moment by the clock, or that nothing is due) has nothing to do until
+// then: the release sleeps until something comes (the caller's line, the
+// sysop's keys, a signal, a paced character due) or that moment, and
+// platformSecondMarginMs past it; at most platformLongestSliceMs with a
+// sysop's screen (and with nothing due, until just after the clock's next
+// second) and platformLongestUnwatchedSliceMs without. The key wait names
+// its moment before every release: its time limit, its inactivity limit,
+// and with a sysop's screen the status row's next second. So a waiting
+// door wakes once a second with the sysop's screen, when the time left on
+// the row changes, and without one only when it has something to do; a
+// key wakes it once. Any other release (start-up's, while the door waits
+// for a RIP answer) only yields the processor to whatever else is ready.
+constexpr uint32_t platformLongestSliceMs = 1000;
 constexpr uint32_t platformSecondMarginMs = 10;
-constexpr uint32_t platformLongestUnwatchedSliceMs = 200;
+constexpr uint32_t platformLongestUnwatchedSliceMs = 10000;
 void platformReleaseTimeSlice();
-// True while a release waits that follows another one, with nothing between
-// them (no input, no other kind of wait): the program has taken in all it
-// had and has nothing to do until more comes. A line may then tell it that
-// no more will.
+// True while a release waits that the program named its moment for: it
+// has taken in all it had and has nothing to do until more comes. A line
+// may then tell it that no more will.
 bool platformWaitingIdle();
-// The sleep the next release would take (tests).
-uint32_t platformNextSliceMs();
-// The door's next moment, in milliseconds of platformClock()'s monotonic
-// clock (UINT64_MAX: none).
+// The program's next moment, in milliseconds of platformClock()'s monotonic
+// clock (UINT64_MAX: nothing is due), for the next release only.
 void platformSetIdleDue(uint64_t clockMs);
-// The sleep of the release after one of ms that nothing woke.
-constexpr uint32_t platformSliceAfter(uint32_t ms, uint32_t longest) {
-  return ms == 0 ? 1 : (ms * 2 < longest ? ms * 2 : longest);
-}

@@ -108,13 +108,15 @@ void Line::received(const uint8_t* data, size_t size) {
 }
 
 void Line::take(const uint8_t* data, size_t size) {
+  // One at a time at the back: a range inserted into an empty deque goes in
+  // at its front, which takes and frees a block for every key.
   if (!utf8_) {
-    in_.insert(in_.end(), data, data + size);
+    for (size_t i = 0; i < size; ++i) in_.push_back(data[i]);
     return;
   }
   std::string cp437;
   for (size_t i = 0; i < size; ++i) decoder_.put(data[i], cp437);
-  in_.insert(in_.end(), cp437.begin(), cp437.end());
+  for (char c : cp437) in_.push_back(static_cast<uint8_t>(c));
 }
 
 void Line::stopHoldingCursorReport() {
@@ -165,9 +167,12 @@ void Line::drain(uint32_t maxMs) {
 }
 
 int Line::inputFd() const {
-  // A full read-ahead, a dead line or a far side that must take its
-  // replies first would only wake the idle loop for nothing.
-  if (!active_ || lost_ || inputSpace() == 0 || !readingAllowed()) return -1;
+  // A dead line or a far side that must take its replies first would only
+  // wake the idle loop for nothing; so would more input while some is
+  // still waiting for the hardware to take it, or while the hardware takes
+  // a flood at its pace (holdInput): the service that takes it in reads
+  // what came meanwhile.
+  if (!active_ || lost_ || inputReady() || inputHeld_ || !readingAllowed()) return -1;
   return farInputFd();
 }
 

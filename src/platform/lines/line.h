@@ -88,6 +88,10 @@ class Line : public IdleSource {
   bool ringIndicator() const { return (modemInputs() & lineRi) != 0; }
 
   bool inputReady() const { return !in_.empty(); }
+  // The hardware in front takes a flood at its pace and will look again by
+  // itself: meanwhile more arriving at the far side does not wake the idle
+  // loop (the next service reads it).
+  void holdInput(bool held) { inputHeld_ = held; }
   // The next received byte; 0 when none.
   uint8_t takeInput();
   uint8_t peekInput() const { return in_.empty() ? 0 : in_.front(); }
@@ -239,6 +243,7 @@ class Line : public IdleSource {
   std::string translated_;
   bool lost_ = false;
   bool active_ = false;
+  bool inputHeld_ = false;
   uint32_t changes_ = 0;
   // When the waiting output last moved (or began to wait).
   uint64_t progressMs_ = 0;

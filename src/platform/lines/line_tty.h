@@ -24,6 +24,10 @@ class TtyLine : public FdLine {
   // A serial device's rate is real; a pty (no modem lines) has none, like
   // a socket.
   uint32_t receivePaceFloor() const override { return modemLines_ ? 0 : Line::receivePaceFloor(); }
+  // The modem lines move without the descriptor showing it (the kernel
+  // hangs the line up when DCD drops, but CTS, DSR and RI only change):
+  // a door waiting on a modem looks at them at least once a second.
+  uint64_t dueInNs() const override { return modemLines_ ? 1'000'000'000ull : FdLine::dueInNs(); }
 
  protected:
   bool answer() override;

@@ -52,10 +52,19 @@ bool platformHardwareTick();
 void platformHardwareSettle();
 
 // Nanoseconds until a chip lets in a byte that its line holds but the
-// chip's receive pace holds back; UINT64_MAX when none is held back. A wait
-// for input ends by then: the byte is already here, and no descriptor will
-// say so.
+// chip's receive pace holds back; UINT64_MAX when none is held back.
 uint64_t platformHardwareDueNs();
+// Nanoseconds until a chip wants to be looked at for bytes that its line
+// holds or will read; UINT64_MAX when none does. A wait for input ends by
+// then: the bytes are already here, or the line does not wake the wait for
+// them (a flood). Bytes that arrive back to back (a flood, a paste past the
+// first 16) are let in together, every UartReceivePace::gatherNs or so
+// (less on a fast line, where the pace's allowance would fill sooner), so
+// that each is taken at most 4 ms after it is due, the wake-up included,
+// and the door wakes a few hundred times a second instead of once per
+// character. A lone key is never held back: the pace lets 16 through at
+// once after a pause, and the line wakes the wait for it.
+uint64_t platformHardwareLookNs();
 
 // Puts a device on ports first .. first + count - 1 (not owned). A port
 // nobody answers reads FFh, as an empty ISA bus does.

@@ -136,12 +136,12 @@ Machine& theMachine() { return *std::launder(reinterpret_cast<Machine*>(machineS
 void placeUarts(Machine& m, const std::array<uint16_t, 4>& base, const std::array<uint8_t, 4>& irq);
 
 // The machine's part in the idle loop: what a driver queued reaches its
-// line before the lines are flushed, and a wait for input ends when a byte
-// that a chip's receive pace holds back is due.
+// line before the lines are flushed, and a wait for input ends when the
+// bytes that a chip's receive pace holds back have gathered.
 class MachineIdle final : public IdleSource {
  public:
   void settle() override { platformHardwareSettle(); }
-  uint64_t dueInNs() const override { return platformHardwareDueNs(); }
+  uint64_t dueInNs() const override { return platformHardwareLookNs(); }
 };
 MachineIdle machineIdle;
 
@@ -487,6 +487,17 @@ uint64_t platformHardwareDueNs() {
   for (auto& chip : m.uarts) {
     if (!chip || !chip->receiveHeldBack()) continue;
     const uint64_t ns = chip->receiveDueInNs(platformSerialTimeNs());
+    if (ns < soonestNs) soonestNs = ns;
+  }
+  return soonestNs;
+}
+
+uint64_t platformHardwareLookNs() {
+  Machine& m = machine();
+  uint64_t soonestNs = UINT64_MAX;
+  for (auto& chip : m.uarts) {
+    if (!chip || !(chip->receiveHeldBack() || chip->lineInputHeld())) continue;
+    const uint64_t ns = chip->receiveLookInNs(platformSerialTimeNs());
     if (ns < soonestNs) soonestNs = ns;
   }
   return soonestNs;

@@ -41,6 +41,9 @@ void Uart8250::refreshFast() {
 }
 
 void Uart8250::setLine(Line* line) {
+  if (line_ && lineInputHeld_) line_->holdInput(false);
+  lineInputHeld_ = false;
+  pace_.setGathering(false);
   line_ = line;
   stepSeen_ = false;
   *dueMask_ |= stepBit_;
@@ -183,6 +186,25 @@ bool Uart8250::receiveDue() {
   return false;
 }
 
+void Uart8250::noteFlood(bool took) {
+  const uint64_t now = platformSerialTimeNs();
+  if (took && (lineInputHeld_ || pace_.flooded(now))) {
+    // More of the flood is let in when it has gathered.
+    holdUntilNs_ = now + UartReceivePace::gatherNs;
+    if (!lineInputHeld_) {
+      line_->holdInput(true);
+      pace_.setGathering(true);
+    }
+    lineInputHeld_ = true;
+  } else if (lineInputHeld_ && !paceWaiting_ && now >= holdUntilNs_) {
+    // A gathering sleep passed and brought nothing: the flood is over, and
+    // the next key comes at once again.
+    lineInputHeld_ = false;
+    line_->holdInput(false);
+    pace_.setGathering(false);
+  }
+}
+
 bool Uart8250::step() {
   const bool lineAsSeen = lineAsLastSeen();
   bool moved = false;
@@ -212,12 +234,14 @@ bool Uart8250::stepLine(bool moved) {
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
   paceWaiting_ = false;
+  bool took = false;
   if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady() && receiveDue()) {
     rbr_ = line_->takeInput();
     lsrBits_ |= uartLsrDataReady;
     notePending();
-    moved = true;
+    moved = took = true;
   }
+  if (took || paceWaiting_ || lineInputHeld_) noteFlood(took);
   const uint8_t deltaBefore = msrDelta_;
   sampleModemInputs(true);
   // The interrupt output follows the sources; a step that changed none of

@@ -169,7 +169,18 @@ class Uart8250 final : public PortDevice {
   // Whether the chip holds back a byte its line has because the pace does
   // not allow it yet, and in how many nanoseconds it will.
   bool receiveHeldBack() const { return paceWaiting_; }
+  // Whether it has asked its line not to wake the door for more input
+  // while a flood is let in at the pace (see noteFlood).
+  bool lineInputHeld() const { return lineInputHeld_; }
   uint64_t receiveDueInNs(uint64_t nowNs) const { return pace_.untilNext(nowNs); }
+  // In how many nanoseconds the chip wants to be looked at again for what
+  // its line holds: the characters held back have gathered, or a flood's
+  // hold on the line is up; UINT64_MAX when neither.
+  uint64_t receiveLookInNs(uint64_t nowNs) const {
+    if (paceWaiting_) return pace_.untilGathered(nowNs, UartReceivePace::gatherNs);
+    if (lineInputHeld_) return holdUntilNs_ > nowNs ? holdUntilNs_ - nowNs : 0;
+    return UINT64_MAX;
+  }
 
  private:
   // sources() as IER bits, straight from the registers.
@@ -224,11 +235,12 @@ class Uart8250 final : public PortDevice {
   // the modem inputs.
   bool stepLine(bool moved);
   // Whether a step would see what the last one saw, but for the holding
-  // register (a byte held back by the pace may be due by now).
+  // register (a byte held back by the pace may be due by now, a flood's
+  // hold on the line up).
   bool lineAsLastSeen() const {
     const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-    return line_ && stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
-           platformHangupSignalled() == seenHangup_;
+    return line_ && stepSeen_ && !paceWaiting_ && !lineInputHeld_ && line_->changes() == seenChanges_ &&
+           taking == seenTaking_ && platformHangupSignalled() == seenHangup_;
   }
   void transmit() {
     line_->send(thr_);
@@ -238,6 +250,12 @@ class Uart8250 final : public PortDevice {
   // Whether the pace lets the line's next byte in now (it has one, and the
   // receive buffer is free); sets paceWaiting_ when it does not.
   bool receiveDue();
+  // Inside a flood (the pace's allowance used up) the line need not wake a
+  // waiting door for every piece that arrives: the door wakes when the
+  // pace has gathered several characters (platformHardwareDueNs) and the
+  // line's service then reads what came. Outside one it does, so that a
+  // lone key comes at once.
+  void noteFlood(bool took);
   void applyFraming();
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
@@ -332,6 +350,8 @@ class Uart8250 final : public PortDevice {
   bool seenTaking_ = false;
   bool seenHangup_ = false;
   bool paceWaiting_ = false;  // and whether the pace held a byte back
+  bool lineInputHeld_ = false;
+  uint64_t holdUntilNs_ = 0;
   uint32_t seenChanges_ = 0;
   // Reception's pace, and the framing its character time was worked out
   // for (after the registers and what every step reads, which stay
@@ -397,9 +417,10 @@ inline bool Uart8250::pump() {
   if (thrFull_) return step();
   if (!line_) return msrState_ != 0 && step();
   const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-  // A byte held back by the pace may be due by now, with nothing changed.
-  if (stepSeen_ && !paceWaiting_ && line_->changes() == seenChanges_ && taking == seenTaking_ &&
-      platformHangupSignalled() == seenHangup_) {
+  // A byte held back by the pace may be due by now, or a flood's hold on
+  // the line up, with nothing changed.
+  if (stepSeen_ && !paceWaiting_ && !lineInputHeld_ && line_->changes() == seenChanges_ &&
+      taking == seenTaking_ && platformHangupSignalled() == seenHangup_) {
     return false;
   }
   return step();

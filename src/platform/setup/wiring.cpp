@@ -1,5 +1,6 @@
 #include "platform/setup/wiring.h"
 
+#include "platform/host/hangup_signal.h"
 #include "platform/host/idle.h"
 #include "platform/host/program_end.h"
 #include "platform/lines/line.h"
@@ -9,6 +10,7 @@
 #include "platform/terminal/terminal.h"
 
 void platformWire() {
+  platformOpenHangupWake();
   platformAddIdleSource(&platformMachineIdleSource());
   platformSetLineWatcher(LineWatcher{platformLineActivated, platformHardwareTick});
   platformSetEndReporter(platformSysopEndReport);

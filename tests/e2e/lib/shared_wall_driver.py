@@ -209,14 +209,18 @@ def cycle(a, b):
     b.toss()
 
 
-def visit(system, first, last, saves=(), as_user=None, prefix=()):
-    """A caller's whole visit: sees the wall, saves the lines, leaves.
+def visit(system, first, last, saves=(), as_user=None, prefix=(), node=1):
+    """A caller's whole visit on a node: sees the wall, saves the lines,
+    leaves. Each node has its own drop-file directory, as under a BBS.
     Returns the door's output and stderr."""
-    with open(os.path.join(system.door, "DOOR.SYS"), "wb") as f:
+    drop_dir = os.path.join(system.door, "node%d" % node)
+    os.makedirs(drop_dir, exist_ok=True)
+    os.chmod(drop_dir, 0o755)
+    with open(os.path.join(drop_dir, "DOOR.SYS"), "wb") as f:
         f.write(door_sys(first + " " + last))
     if as_user is not None:
         prefix = ("setpriv", "--reuid=%d" % as_user, "--regid=%d" % as_user, "--clear-groups")
-    d = Door(BIN, system.door, prefix=prefix)
+    d = Door(BIN, system.door, prefix=prefix, args=("/N%d" % node, "/P" + drop_dir))
     at = d.reach_wall()
     for text in saves:
         at = d.type_line(text, at)
@@ -239,7 +243,7 @@ def until(check, what, a, b, rounds=8):
         a.door_toss()
         b.door_toss()
     if not check():
-        fail(what)
+        fail(what() if callable(what) else what)
 
 
 def main():
@@ -388,7 +392,8 @@ def run(base, a, b):
     texts = {a: [b"node %d of A says hi" % n for n in (1, 2)], b: [b"node %d of B says hi" % n for n in (1, 2)]}
     for system, lines in texts.items():
         for n, text in enumerate(lines):
-            callers.append(threading.Thread(target=visit, args=(system, "CALLER", "N%d" % n, [text])))
+            callers.append(threading.Thread(target=visit, args=(system, "CALLER", "N%d" % n, [text]),
+                                            kwargs={"node": 2 + n}))
     for t in callers:
         t.start()
     for t in callers:
@@ -399,7 +404,8 @@ def run(base, a, b):
         sys.exit(1)
     everything = [t for lines in texts.values() for t in lines]
     until(lambda: all(a.texts_logged(t) == 1 and b.texts_logged(t) == 1 for t in everything),
-          "a line saved during the imports is missing or twice in a log", a, b)
+          lambda: "a line saved during the imports is missing or twice in a log: %s" %
+          [(t, a.texts_logged(t), b.texts_logged(t)) for t in everything], a, b)
     ok("two nodes of each door saved while both imported: every line in both logs once")
 
     # A door killed at random moments while it sends: no partial packet in
@@ -414,11 +420,13 @@ def run(base, a, b):
     kills = 0
     while dos_lines(read(os.path.join(a.door, "scrawlmk.que"))):
         p = subprocess.Popen([BIN, "--echo-toss"], cwd=a.door, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(rng.uniform(0, 0.02))
+        # The window grows, so that a loaded machine still gets each run
+        # some way into its sending.
+        time.sleep(rng.uniform(0, 0.02 + 0.002 * kills))
         p.send_signal(signal.SIGKILL)
         p.wait()
         kills += 1
-        if kills > 2000:
+        if kills > 500:
             fail("the queue never emptied under kills")
     names = [n for n in os.listdir(a.inbound) if n.endswith(".pkt")]
     for n in names:

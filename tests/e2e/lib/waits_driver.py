@@ -13,13 +13,16 @@ Each case of the table is one run in a fresh door directory:
   and without one;
 - a port with no UART behind it (PORT1 $3F8 4 reads as address 0), one
   whose interrupt never comes (IRQ 2), and a drop file naming COM-1:;
-- the lock of a save, held by a process that is stopped (SIGSTOP).
+- the lock of a save, held by a process that is stopped (SIGSTOP);
+- a headless door asleep at the wall's question, with nothing to do.
 What ends it: the caller's hang-up, SIGTERM, SIGHUP, the sysop's F10 (the
 door's controlling terminal is a pty that this driver holds), the closed
 sysop's terminal, the caller's time running out (one minute).
 
 Each run must end within 2 s of what ended it (the time limit: of the end
-of the caller's minute) with exit code 0, and leave the wall and the log
+of the caller's minute; the sleeping door within 1 s of its time limit and
+its inactivity limit, 0.5 s of a hang-up or a signal) with exit code 0,
+and leave the wall and the log
 as they were. A lock held for 30 s ends the save with run-time error 33
 naming the log, nothing changed. The time each case took is printed."""
 import fcntl
@@ -268,6 +271,42 @@ def stalled_send(binary, d, line, backend, ender):
         run.kill()
 
 
+def asleep_at_question(binary, d, line, ender):
+    """A headless door waiting for the caller's answer at the wall's
+    question, asleep with nothing to do; ender wakes it. It sleeps until
+    its next moment, so its time limit and its inactivity limit end it
+    within a second of them, a hang-up and SIGTERM at once."""
+    extra = ["INACTIVITY 1"] if ender == "inactivity" else []
+    control_file(d, "BBSTYPE DOORSYS", "STATUS ON", *extra)
+    write_door_sys(d, "1" if ender == "time" else "30")
+    run = Run(binary, d, line=line)
+    try:
+        run.read_until(RIP_QUERY)
+        run.send(door_visit.NO_RIP)
+        run.read_until(door_visit.WALL_PROMPT)
+        time.sleep(2.0)  # past the short sleeps after the screen
+        if run.wait(0) is not None:
+            raise Failure("the door ended before it slept")
+        if ender in ("time", "inactivity"):
+            # Both count a minute from start-up; the door cannot end before.
+            since = run.started + 60
+            if ender == "inactivity":
+                # The caller's warning comes halfway; it is read away.
+                run.read_until(b"Are you still there?", timeout=40)
+            took = ended_within(run, since, ender, limit=1.0)
+            if took < 0:
+                raise Failure("%s: ended %.2f s before its minute was out" % (ender, -took))
+            return took
+        since = time.monotonic()
+        if ender == "hang-up":
+            run.hang_up()
+        else:
+            run.signal(getattr(signal, ender))
+        return ended_within(run, since, ender, limit=0.5)
+    finally:
+        run.kill()
+
+
 def write_door_sys(d, minutes, port="COM1:"):
     with open(os.path.join(d, "DOOR.SYS"), "wb") as f:
         f.write(door_visit.door_sys(minutes=minutes, security="10", port=port))
@@ -415,6 +454,11 @@ CASES = [
     ("send", "telnet", "fossil", "hang-up"),
     ("send", "telnet", "uart", "SIGTERM"),
     ("send", "telnet", "uart", "time"),
+    ("asleep", "stdio", "uart", "time"),
+    ("asleep", "socket", "fossil", "inactivity"),
+    ("asleep", "telnet", "uart", "hang-up"),
+    ("asleep", "stdio", "fossil", "SIGTERM"),
+    ("asleep", "socket", "uart", "SIGHUP"),
     ("log-on", "-", "-", "SIGTERM"),
     ("log-on", "-", "-", "SIGHUP"),
     ("log-on", "-", "-", "closed terminal"),
@@ -441,6 +485,8 @@ def run_case(binary, src, base, i, case):
     before = files(d)
     if wait == "send":
         took = stalled_send(binary, d, line, backend, ender)
+    elif wait == "asleep":
+        took = asleep_at_question(binary, d, line, ender)
     elif wait == "log-on":
         took = local_logon(binary, d, ender)
     elif wait == "no UART":

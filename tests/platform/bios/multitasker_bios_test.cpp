@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <iterator>
 #include <vector>
 
+#include "platform/host/clock.h"
+#include "platform/host/hangup_signal.h"
 #include "platform/host/idle.h"
+#include "platform/lines/line.h"
+#include "../lines/line_test_signals.h"
 #include "platform/bios/registers.h"
 
 class MultitaskerBiosTest : public ::testing::Test {
@@ -77,6 +82,7 @@ TEST_F(MultitaskerBiosTest, EnvironmentsAnswerTheDetectionCalls) {
       EXPECT_EQ(truth.bx, 0xBEEF) << c.name;
     }
 
+    platformSetIdleDue(0);  // the release has nothing to wait for
     CpuRegisters release = call(0x2F, 0x1680);
     EXPECT_EQ(release.al(), c.releaseAl) << c.name;
   }
@@ -125,13 +131,11 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
   platformAddIdleSource(&source);
   for (const ReleaseCase& c : cases) {
     platformSetMultitaskerEnvironment(platformPlainDos5());
-    // Any other wait: the next release starts again at its first slice.
-    platformIdle(0);
     source.flushes = source.services = 0;
-    const uint32_t first = platformNextSliceMs();
-    const uint32_t slices = c.idles ? first + platformSliceAfter(first, platformLongestSliceMs) : 0;
+    constexpr uint32_t dueInMs = 20;
     const auto start = std::chrono::steady_clock::now();
     call(c.intNo, c.ax);
+    if (c.idles) platformSetIdleDue(platformClock().monotonicMs() + dueInMs);
     call(c.intNo, c.ax);
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
@@ -142,10 +146,9 @@ TEST_F(MultitaskerBiosTest, TimeSliceReleasesIdleAndAreCountedByKind) {
     EXPECT_EQ(source.flushes, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     EXPECT_EQ(source.services, c.idles ? 2 : 0) << "int " << int(c.intNo) << " ax " << c.ax;
     if (c.idles) {
-      // With nothing to read, each release sleeps its slice: the first one,
-      // then the next.
-      EXPECT_GE(elapsed, std::chrono::milliseconds(slices)) << "int " << int(c.intNo);
-      EXPECT_GT(slices, 0u);
+      // With nothing to read, the first release only yields and the one
+      // the program named its moment for sleeps until then.
+      EXPECT_GE(elapsed, std::chrono::milliseconds(dueInMs)) << "int " << int(c.intNo);
     }
   }
   platformRemoveIdleSource(&source);
@@ -209,45 +212,42 @@ class KeySource : public IdleSource {
   int writeFd = -1;
 };
 
-TEST(TimeSliceGrowth, EachSliceTwiceTheOneBeforeUpToTheLongest) {
-  struct Case {
-    uint32_t ms, longest, next;
-  };
-  const Case cases[] = {
-      {0, 500, 1},   {1, 500, 2},     {2, 500, 4},     {64, 500, 128}, {128, 500, 256},
-      {256, 500, 500}, {500, 500, 500}, {128, 200, 200}, {100, 200, 200}, {99, 200, 198},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(platformSliceAfter(c.ms, c.longest), c.next) << c.ms << " ms, longest " << c.longest;
-  }
-}
-
-TEST_F(MultitaskerBiosTest, ReleasesWithNothingHappeningSleepLongerUntilSomethingHappens) {
+// A program that names what it waits for sleeps until something comes or
+// its moment is due: a key, a signal (also one that came just before the
+// sleep began), the moment itself. One that names nothing only yields.
+TEST_F(MultitaskerBiosTest, ReleasesSleepUntilSomethingComesOrIsDue) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
   KeySource keys;
   platformAddIdleSource(&keys);
-  platformIdle(0);
-  ASSERT_EQ(platformNextSliceMs(), platformFirstSliceMs);
-  // Nothing happens: a yield, then 1 ms and each release twice the one
-  // before, up to the longest without a sysop's screen (200 ms).
-  const uint32_t expected[] = {1, 2, 4, 8, 16, 32, 64, 128, 200, 200};
-  for (size_t i = 0; i < std::size(expected); ++i) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  struct Case {
+    const char* what;
+    uint32_t dueInMs;
+    void (*meanwhile)(KeySource&);  // just before the release
+    uint32_t atLeastMs, belowMs;
+  };
+  const Case cases[] = {
+      {"nothing comes", 150, nullptr, 150, 150 + 200},
+      {"the moment has passed", 0, nullptr, 0, 200},
+      {"a key", 5000, [](KeySource& k) { k.press(); }, 0, 1000},
+      {"SIGTERM before the sleep", 5000, [](KeySource&) { raise(SIGTERM); }, 0, 1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platformClearHangupSignal();
+    auto start = steady_clock::now();
     call(0x28, 0);
-    EXPECT_EQ(platformNextSliceMs(), expected[i]) << "after release " << i + 1;
+    EXPECT_LT(steady_clock::now() - start, milliseconds(100)) << "a release with nothing named only yields";
+    platformSetIdleDue(platformClock().monotonicMs() + c.dueInMs);
+    if (c.meanwhile) c.meanwhile(keys);
+    start = steady_clock::now();
+    call(0x2F, 0x1680);
+    const auto slept = steady_clock::now() - start;
+    EXPECT_GE(slept, milliseconds(c.atLeastMs));
+    EXPECT_LT(slept, milliseconds(c.belowMs));
   }
-  ASSERT_EQ(platformNextSliceMs(), platformLongestUnwatchedSliceMs);
-
-  // A key ends the longest sleep at once, and the next release is short again.
-  keys.press();
-  const auto start = std::chrono::steady_clock::now();
-  call(0x2F, 0x1680);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(platformLongestUnwatchedSliceMs));
-  EXPECT_EQ(platformNextSliceMs(), platformFirstSliceMs);
-
-  // So does any other kind of wait (a delay, the hardware).
-  call(0x28, 0);
-  call(0x28, 0);
-  EXPECT_GT(platformNextSliceMs(), platformFirstSliceMs);
-  platformIdle(0);
-  EXPECT_EQ(platformNextSliceMs(), platformFirstSliceMs);
+  platformClearHangupSignal();
   platformRemoveIdleSource(&keys);
 }

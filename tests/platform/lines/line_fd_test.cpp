@@ -11,6 +11,7 @@
 #include <chrono>
 #include <string>
 
+#include "platform/host/clock.h"
 #include "platform/host/idle.h"
 #include "support/memory_line.h"
 #include "line_test_io.h"
@@ -158,6 +159,7 @@ TEST(PipeLineTest, WriterGoneIsAHangUpOnceTheKeysItLeftAreTaken) {
     EXPECT_TRUE(line.carrier());
     platformReleaseTimeSlice();  // a release that only yields
     EXPECT_TRUE(line.carrier());
+    platformSetIdleDue(0);       // nothing else to wait for
     platformReleaseTimeSlice();  // the door waits with nothing to do
     EXPECT_EQ(line.carrier(), writerStays);
     EXPECT_EQ(line.inputFd(), writerStays ? p[0] : -1);  // an ended pipe no longer wakes the idle loop

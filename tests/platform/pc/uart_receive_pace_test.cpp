@@ -130,6 +130,51 @@ TEST_F(PacedChip, AKeyComesAtOnceAndAPasteAtTheLinesPace) {
   EXPECT_EQ(platformHardwareDueNs(), UINT64_MAX);
 }
 
+// A waiting door is woken for a flood only when several characters have
+// gathered: the chip asks to be looked at gatherNs after the next is due
+// (the line meanwhile wakes nobody for more), takes all that came at the
+// line's rate, and lets go of the line once a gathering brought nothing.
+// A lone key, even three bytes of one, leaves the line as it was.
+TEST_F(PacedChip, AFloodIsLetInWhenItHasGatheredAndALoneKeyAtOnce) {
+  const uint64_t characterNs = uartCharacterTimeNs(0, 0x03, 38400);
+  constexpr uint64_t gather = UartReceivePace::gatherNs;
+  line.peerSend("\x1b[A");
+  EXPECT_EQ(drain(), "\x1b[A");
+  EXPECT_EQ(platformHardwareLookNs(), UINT64_MAX) << "an arrow key is no flood";
+
+  fakeNow += 100 * ms;
+  line.peerSend(std::string(200, 'f'));
+  EXPECT_EQ(drain().size(), UartReceivePace::burst);
+  EXPECT_EQ(platformHardwareDueNs(), characterNs);
+  EXPECT_EQ(platformHardwareLookNs(), characterNs + gather);
+  // A sleep a little longer than a burst's time loses none of the rate.
+  const uint64_t slept = UartReceivePace::burst * characterNs + gather / 2;
+  fakeNow += slept;
+  size_t got = drain().size();
+  EXPECT_EQ(got, slept / characterNs);
+  // Each gathering brings what came meanwhile at the line's rate.
+  for (int i = 0; i < 100 && got < 200 - UartReceivePace::burst; ++i) {
+    fakeNow += gather;
+    const size_t more = drain().size();
+    got += more;
+    if (got < 200 - UartReceivePace::burst) {
+      EXPECT_GE(more, gather / characterNs) << "gathering " << i;
+      EXPECT_LE(more, gather / characterNs + 1) << "gathering " << i;
+    }
+  }
+  EXPECT_EQ(got, 200 - UartReceivePace::burst);
+  // Everything in: the chip looks once more after a gathering, in case the
+  // flood goes on, and then no more.
+  EXPECT_EQ(platformHardwareLookNs(), gather);
+  fakeNow += gather;
+  EXPECT_EQ(drain(), "");
+  EXPECT_EQ(platformHardwareLookNs(), UINT64_MAX);
+  // After it a burst is a burst again.
+  fakeNow += 1'000 * ms;
+  line.peerSend(std::string(40, 'g'));
+  EXPECT_EQ(drain().size(), UartReceivePace::burst);
+}
+
 TEST_F(PacedChip, ASerialDeviceIsPacedAtTheProgrammedRateAndAnUnpacedLineNotAtAll) {
   // 300 bit/s as programmed: 33 1/3 ms a character, no floor raises it.
   class SerialDevice : public MemoryLine {
