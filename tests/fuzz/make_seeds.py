@@ -125,3 +125,7 @@ write("ftn_body", "foreign", b"\x01" + b"\x01MSGID: 21:3/7@fsxnet 1A2b\r\r   \rs
       b" * Origin: Joe's (c) (21:3/7)\r\xe2\x96\x88\xc3")
 write("ftn_flow", "crashmail", b"\x05^/var/spool/ftn/pkt/2e4fa100.pkt\n^/var/spool/ftn/pkt/2e4fa101.pkt\n")
 write("ftn_flow", "mixed", b"\xa6^/p/1.pkt\r\n/files/b.su0\n#/p/t.pkt\n~/p/old.pkt\n!note\r\n\n@/f/keep\n^/p/1.pkt\n-last")
+# A From name, a zero byte, a text line, after the byte that picks the charset.
+write("remote_line", "plain", b"\x00John Smith\x00Hello `4there\x1b[2J")
+write("remote_line", "utf8", b"\x01J\xc3\xb6rg \xe2\x86\x90 M\x00\xe2\x86\x90 arrow \x1b(B x\x7f")
+write("remote_line", "latin1", b"\x02\xe9t\xe9\x00\x1b[1;31mred\x07")

@@ -181,14 +181,17 @@ bool Uart8250::receiveDue() {
     paceFloor_ = floor;
     pace_.setCharacterTime(paced ? uartCharacterTimeNs(divisor_, lcr_, floor) : 0);
   }
-  if (!pace_.paced() || pace_.take(platformSerialTimeNs())) return true;
+  if (!pace_.paced()) return true;
+  paceNowNs_ = platformSerialTimeNs();
+  if (pace_.take(paceNowNs_)) return true;
   paceWaiting_ = true;
   return false;
 }
 
 void Uart8250::noteFlood(bool took) {
-  const uint64_t now = platformSerialTimeNs();
-  if (took && (lineInputHeld_ || pace_.flooded(now))) {
+  // The time the pace was asked at in this step, if it was.
+  const uint64_t now = paceNowNs_ != 0 ? paceNowNs_ : platformSerialTimeNs();
+  if (took && pace_.paced() && (lineInputHeld_ || pace_.flooded(now))) {
     // More of the flood is let in when it has gathered.
     holdUntilNs_ = now + UartReceivePace::gatherNs;
     if (!lineInputHeld_) {
@@ -196,7 +199,7 @@ void Uart8250::noteFlood(bool took) {
       pace_.setGathering(true);
     }
     lineInputHeld_ = true;
-  } else if (lineInputHeld_ && !paceWaiting_ && now >= holdUntilNs_) {
+  } else if (lineInputHeld_ && !paceWaiting_ && (now >= holdUntilNs_ || !pace_.paced())) {
     // A gathering sleep passed and brought nothing: the flood is over, and
     // the next key comes at once again.
     lineInputHeld_ = false;
@@ -234,6 +237,7 @@ bool Uart8250::stepLine(bool moved) {
   // The far side passes data only to a terminal that has raised DTR, as a
   // modem does; so a chip nobody drives leaves the line to the FOSSIL.
   paceWaiting_ = false;
+  paceNowNs_ = 0;
   bool took = false;
   if (!(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr) && line_ && line_->inputReady() && receiveDue()) {
     rbr_ = line_->takeInput();
@@ -241,7 +245,7 @@ bool Uart8250::stepLine(bool moved) {
     notePending();
     moved = took = true;
   }
-  if (took || paceWaiting_ || lineInputHeld_) noteFlood(took);
+  if ((took && pace_.paced()) || paceWaiting_ || lineInputHeld_) noteFlood(took);
   const uint8_t deltaBefore = msrDelta_;
   sampleModemInputs(true);
   // The interrupt output follows the sources; a step that changed none of

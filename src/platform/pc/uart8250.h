@@ -352,6 +352,7 @@ class Uart8250 final : public PortDevice {
   bool paceWaiting_ = false;  // and whether the pace held a byte back
   bool lineInputHeld_ = false;
   uint64_t holdUntilNs_ = 0;
+  uint64_t paceNowNs_ = 0;  // when this step asked the pace (0: it did not)
   uint32_t seenChanges_ = 0;
   // Reception's pace, and the framing its character time was worked out
   // for (after the registers and what every step reads, which stay
