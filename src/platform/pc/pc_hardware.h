@@ -110,8 +110,11 @@ void platformTracePorts(bool on);
 std::vector<std::string> platformTakePortTrace();
 
 // Port accesses. Every register access of a driver is one, so the common
-// cases are inline. An access to one of the machine's UARTs goes straight
-// to the chip, through a table of the ports in the ISA range (the ten
+// cases are inline. An access to the chip in its fast state (see
+// Uart8250::fastState) goes to it by its base alone, and is all that is
+// inline besides the end of interrupt. Out of line from there, an access
+// to one of the machine's UARTs goes straight to the chip, through a table
+// of the ports in the ISA range (the ten
 // address bits a PC's cards decode), when it is not traced and either
 // interrupts are disabled (no delivery point) or, at a delivery point, no
 // chip has a step to take (see Uart8250::joinMachine) or the only step is
@@ -206,17 +209,11 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
   return true;
 }
 
-[[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
+// A read outside the fast state: through the routes to the machine's chips
+// (kept out of line, so that the fast way stays short wherever a driver
+// reads a register).
+[[gnu::noinline]] inline uint8_t platformPortInRouted(uint16_t port) {
   PortFastPath& fast = platformPortFastPath;
-  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
-    Uart8250& uart = *fast.fastUart;
-    if (!fast.full) return uart.fastIn(reg);
-    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
-      const uint8_t value = uart.fastIn(reg);
-      if (fast.requested()) platformDeliverRequested();
-      return value;
-    }
-  }
   if (port < PortFastPath::portCount) {
     const uint8_t route = fast.routes[port];
     if (route - 1u < 4u) {
@@ -234,6 +231,33 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
   return platformPortInFull(port);
 }
 
+[[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
+  PortFastPath& fast = platformPortFastPath;
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
+    Uart8250& uart = *fast.fastUart;
+    if (!fast.full) return uart.fastIn(reg);
+    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
+      const uint8_t value = uart.fastIn(reg);
+      if (fast.requested()) platformDeliverRequested();
+      return value;
+    }
+  }
+  return platformPortInRouted(port);
+}
+
+// A write outside the fast state, as platformPortInRouted.
+[[gnu::noinline]] inline void platformPortOutRouted(uint16_t port, uint8_t value) {
+  const PortFastPath& fast = platformPortFastPath;
+  if (!fast.full && port < PortFastPath::portCount) {
+    const uint8_t route = fast.routes[port];
+    if (route - 1u < 4u) {
+      fast.uarts[route - 1u]->out(port, value);
+      return;
+    }
+  }
+  platformPortOutFull(port, value);
+}
+
 [[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
   PortFastPath& fast = platformPortFastPath;
   if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
@@ -248,19 +272,12 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
       return;
     }
   }
-  if (!fast.full && port < PortFastPath::portCount) {
-    const uint8_t route = fast.routes[port];
-    if (route - 1u < 4u) {
-      fast.uarts[route - 1u]->out(port, value);
-      return;
-    }
-    // The end of interrupt that closes every interrupt routine.
-    if (route == PortFastPath::primaryRoute) {
-      fast.primary->out(port, value);
-      return;
-    }
+  // The end of interrupt that closes every interrupt routine.
+  if (!fast.full && port < PortFastPath::portCount && fast.routes[port] == PortFastPath::primaryRoute) {
+    fast.primary->out(port, value);
+    return;
   }
-  platformPortOutFull(port, value);
+  platformPortOutRouted(port, value);
 }
 
 void platformDisableInterruptsFull();

@@ -105,7 +105,8 @@ class Uart8250 final : public PortDevice {
     refreshFast();
   }
   // The fast state: the chip's interrupt output reaches the bus (OUT2), its
-  // last step saw its line (in use) as it is, the divisor latch is closed,
+  // last step saw its line (in use) as it is, with nothing held back for
+  // the pace or a flood (lineAsLastSeen), the divisor latch is closed,
   // and no source is pending but the transmitter's. While the machine's
   // lines and the hang-up signal stay as they were, a step then has nothing
   // to do but send the holding register's byte, and the registers a driver
@@ -116,8 +117,9 @@ class Uart8250 final : public PortDevice {
   // divisor latch, tracing) takes the chip out of the record at once.
   bool fastState() const {
     const bool taking = !(lsrBits_ & uartLsrDataReady) && (mcr_ & uartMcrDtr);
-    return (mcr_ & uartMcrOut2) && line_ && line_->active() && wire_ && stepSeen_ && !paceWaiting_ && !sampleOnRead_ &&
-           !(lcr_ & uartLcrDlab) && (pending_ & ~uartIerTransmitterEmpty) == 0 && taking == seenTaking_;
+    return (mcr_ & uartMcrOut2) && line_ && line_->active() && wire_ && stepSeen_ && !paceWaiting_ &&
+           !lineInputHeld_ && !sampleOnRead_ && !(lcr_ & uartLcrDlab) && (pending_ & ~uartIerTransmitterEmpty) == 0 &&
+           taking == seenTaking_;
   }
   // Puts the chip into the machine's record, or takes it out, as the
   // state and the other chips now say.
