@@ -67,6 +67,9 @@ void FdLine::loseOnceTaken() {
 uint64_t FdLine::dueInNs() const {
   // The end of what an ended pipe may still hand over.
   if (endedAtMs_ == 0 || lost()) return UINT64_MAX;
+  // All of it taken and the door waiting for more: that wait must not
+  // sleep until the end below, as the carrier goes in it (loseOnceTaken).
+  if (endOfFile_ && !inputReady() && platformWaitingIdle()) return 0;
   const uint64_t end = endedAtMs_ + endedInputMs;
   const uint64_t now = platformHostMs();
   return end > now ? (end - now) * 1'000'000 : 0;

@@ -168,6 +168,42 @@ TEST(PipeLineTest, WriterGoneIsAHangUpOnceTheKeysItLeftAreTaken) {
   }
 }
 
+// A door that waits for a key with its next moment far off (the caller's
+// time limit) sleeps until the soonest moment of any source. An ended pipe
+// it has taken whole must not be such a moment 1.5 s away: the door has
+// all the pipe will ever give, so the line is due at once and the carrier
+// goes in that same wait.
+TEST(PipeLineTest, AnEndedPipeTakenWholeHoldsNoIdleWait) {
+  LineSignalsGuard signals;
+  platformInstallLineSignals();
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "k", 1), 1);
+  close(p[1]);
+  FdLine line(p[0], open("/dev/null", O_WRONLY), true);
+  line.activate();
+  EXPECT_EQ(takeInput(line, 1), "k");
+  line.service();  // the end of file
+  ASSERT_TRUE(line.carrier());
+  // What the idle wait asks the line while it decides how long to sleep.
+  struct Probe : IdleSource {
+    const Line* line = nullptr;
+    mutable uint64_t lineDueNs = UINT64_MAX;
+    uint64_t dueInNs() const override {
+      if (platformWaitingIdle()) lineDueNs = line->dueInNs();
+      return UINT64_MAX;
+    }
+  } probe;
+  probe.line = &line;
+  platformAddIdleSource(&probe);
+  platformSetIdleDue(platformClock().monotonicMs() + 60'000);
+  platformReleaseTimeSlice();
+  platformRemoveIdleSource(&probe);
+  EXPECT_EQ(probe.lineDueNs, 0u);
+  EXPECT_FALSE(line.carrier());
+  line.release();
+}
+
 TEST(LineSignalsTest, HangupAndTerminateAreALostCarrierAndPipeIsIgnored) {
   LineSignalsGuard signals;
   platformInstallLineSignals();
