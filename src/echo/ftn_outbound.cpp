@@ -223,7 +223,24 @@ uint16_t bsoResolveFlowPath(const std::string& flowFile, std::string_view path, 
   }
   const std::string whole =
       path.front() == '/' ? std::string(path) : dosHostJoin(dosHostDirectory(flowFile), path);
-  const uint16_t err = dosTrustedHostPath(whole, hostPath, why);
+  // Only the directories on the way may be links. The file itself is taken
+  // under its own name or not at all: a bad packet is renamed and a taken
+  // one deleted, and through a link either would act on some other file.
+  const std::string found = dosHostPath(whole);
+  const std::size_t slash = found.rfind('/');
+  std::string directory;
+  uint16_t err = dosTrustedHostPath(slash == std::string::npos ? "." : dosHostDirectory(found), directory, why);
+  if (err == dosOk) {
+    hostPath = dosHostJoin(directory, slash == std::string::npos ? found : found.substr(slash + 1));
+    switch (dosHostEntryKind(hostPath)) {
+      case DosEntryKind::regular: break;
+      case DosEntryKind::missing: err = dosFileNotFound; break;
+      case DosEntryKind::other:
+        why = flowFile + ": " + whole + " is not a file of its own (a link, a directory, a FIFO or a device)";
+        err = dosAccessDenied;
+        break;
+    }
+  }
   if (err && why.empty()) why = flowFile + ": " + whole + " (" + ftnDosErrorText(err) + ")";
   return err;
 }

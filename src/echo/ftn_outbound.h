@@ -100,7 +100,8 @@ uint16_t bsoRemoveFlowLines(const std::string& flowFile, const std::vector<BsoFl
 // The host path of the file a flow line names: an absolute path as it is,
 // a relative one from the flow file's directory. Links on the way are
 // followed only where platform's trust rule allows (a link of the door's
-// user, of root, or of the owner of its directory).
+// user, of root, or of the owner of its directory); the file itself must be
+// a regular file under that name (a link there is refused: access denied).
 uint16_t bsoResolveFlowPath(const std::string& flowFile, std::string_view path, std::string& hostPath,
                             std::string& why);
 // What a flow line's prefix says to do once its file has been taken:

@@ -99,6 +99,12 @@ PacketOutcome Importer::setAside(const std::string& path, const std::string& why
 }
 
 PacketOutcome Importer::packet(const std::string& path) {
+  // A packet found in the point's directory under a link is left alone, as
+  // one a flow line names: setting it aside would rename the link's target.
+  if (dosHostEntryKind(path) != DosEntryKind::regular) {
+    report("packet " + path + " is not a file of its own (a link, a directory, a FIFO or a device); left alone");
+    return PacketOutcome::unreadable;
+  }
   FtnPacket packet;
   const FtnPacketResult read = ftnReadPacketFile(path, packet);
   if (read.error == FtnPacketError::unreadable) {

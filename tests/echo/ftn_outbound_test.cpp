@@ -151,6 +151,10 @@ TEST(FtnOutboundTest, WhatAFlowLineSaysToDoWithItsFile) {
   EXPECT_EQ(std::filesystem::path(host), dir.path() / "pkt/b.pkt");
   EXPECT_EQ(bsoResolveFlowPath(flow, "../../pkt/none.pkt", host, why), dosFileNotFound);
   EXPECT_NE(bsoResolveFlowPath(flow, "", host, why), dosOk);
+  // The file itself must not be a link, even one the door's user made.
+  std::filesystem::create_symlink(dir.path() / "pkt/a.pkt", dir.path() / "pkt/l.pkt");
+  EXPECT_EQ(bsoResolveFlowPath(flow, "../../pkt/l.pkt", host, why), dosAccessDenied);
+  EXPECT_NE(why.find("l.pkt"), std::string::npos) << why;
 
   const std::vector<BsoFlowLine> lines = bsoParseFlowFile("^a\n#b\nc\n");
   const std::string a = (dir.path() / "pkt/a.pkt").string(), b = (dir.path() / "pkt/b.pkt").string(),
@@ -170,11 +174,11 @@ TEST(FtnOutboundTest, AFlowPathThroughAStrangersLinkIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
   ScratchDir dir;
   dir.write("out/0000000a.hlo", "");
-  dir.write("secret/wall", "x");
-  std::filesystem::create_symlink(dir.path() / "secret/wall", dir.path() / "out/theirs.pkt");
-  ASSERT_EQ(::lchown((dir.path() / "out/theirs.pkt").c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  dir.write("secret/wall.pkt", "x");
+  std::filesystem::create_directory_symlink(dir.path() / "secret", dir.path() / "out/theirs");
+  ASSERT_EQ(::lchown((dir.path() / "out/theirs").c_str(), 65534, static_cast<gid_t>(-1)), 0);
   std::string host, why;
-  EXPECT_EQ(bsoResolveFlowPath((dir.path() / "out/0000000a.hlo").string(), "theirs.pkt", host, why),
+  EXPECT_EQ(bsoResolveFlowPath((dir.path() / "out/0000000a.hlo").string(), "theirs/wall.pkt", host, why),
             dosAccessDenied);
   EXPECT_NE(why.find("belongs to user 65534"), std::string::npos) << why;
 }

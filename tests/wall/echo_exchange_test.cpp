@@ -326,6 +326,29 @@ TEST_F(EchoExchangeTest, WrongPacketsAreSetAsideAndReported) {
   EXPECT_FALSE(fs::exists(pointDir() / "00000001.hlo"));  // every line of it handled
 }
 
+// A name that is a link is not a packet under its own name: were it read
+// through the link, a bad "packet" would set aside (rename) whatever file the
+// link points to, anywhere the door's user may write.
+TEST_F(EchoExchangeTest, APacketNameThatIsALinkIsLeftAloneWithWhatItPointsTo) {
+  dir.write("notes.txt", "the sysop's notes");
+  dir.write("wall.txt", "another file");
+  fs::create_directories(dir.path() / "packets");
+  fs::create_symlink(dir.path() / "notes.txt", dir.path() / "packets" / "2e504402.pkt");
+  std::ofstream(pointDir() / "00000001.hlo", std::ios::binary) << "^" << (dir.path() / "packets" / "2e504402.pkt").string()
+                                                              << "\r\n";
+  fs::create_symlink(dir.path() / "wall.txt", pointDir() / "00000001.hut");
+  const EchoImportResult r = import();
+  EXPECT_EQ(r.badPackets, 0);
+  EXPECT_EQ(dir.read("notes.txt"), "the sysop's notes");
+  EXPECT_EQ(dir.read("wall.txt"), "another file");
+  for (const fs::path& d : {dir.path(), dir.path() / "packets", pointDir()}) EXPECT_TRUE(filesIn(d, ".bad").empty());
+  EXPECT_TRUE(fs::is_symlink(dir.path() / "packets" / "2e504402.pkt"));
+  EXPECT_TRUE(fs::is_symlink(pointDir() / "00000001.hut"));
+  EXPECT_EQ(reportsWith("2e504402.pkt"), 1);
+  EXPECT_EQ(reportsWith("00000001.hut"), 1);
+  EXPECT_TRUE(log().empty());
+}
+
 TEST_F(EchoExchangeTest, APacketPasswordIsComparedWithoutRegardToCase) {
   leave(packetOf({Sent{}}, doorPoint, "wallpw"));
   EXPECT_EQ(import().shown, 1);
