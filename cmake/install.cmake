@@ -47,11 +47,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # The run-time libraries and their versions come from the program itself
 # (dpkg-shlibdeps, in dpkg-dev); where that tool is missing the package
-# still names the two libraries it cannot run without.
+# still names the libraries it cannot run without (the C++ runtime only
+# where the door does not carry its own, see CMakeLists.txt).
 find_program(SCRAWLMARK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(SCRAWLMARK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtelnet2, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libncursesw6, libtelnet2")
+  if(NOT SCRAWLMARK_OWN_CXX_RUNTIME)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6")
+  endif()
 endif()
 include(CPack)
