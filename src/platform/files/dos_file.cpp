@@ -802,15 +802,6 @@ uint16_t DosFile::sync() {
   return ::fsync(fd_) == 0 ? dosOk : dosWriteFault;
 }
 
-uint16_t DosFile::lockExclusive() {
-  if (fd_ < 0) return dosFileNotOpen;
-  if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) return dosAccessDenied;
-  }
-  return dosOk;
-}
-
 uint16_t DosFile::tryLockExclusive() {
   if (fd_ < 0) return dosFileNotOpen;
   if (uint16_t err = 0; faultHere(DosFileOp::lock, err)) return err;

@@ -205,7 +205,6 @@ class DosFile {
   // Advisory whole-file locks shared by every process that uses the file.
   // The try takes the lock at once or answers dosLockViolation without
   // waiting, so that the caller's wait can watch other things meanwhile.
-  uint16_t lockExclusive();
   uint16_t tryLockExclusive();
   uint16_t unlock();
 
