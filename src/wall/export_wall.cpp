@@ -209,31 +209,39 @@ std::string ownFileAt(const std::string& hostPath) {
   return "";
 }
 
+std::string dosFailure(uint16_t err, const std::string& name) {
+  return std::string(platformDosErrorText(err)) + " (" + name + ")";
+}
+
+// The file an export to path replaces, in target; the empty text when it
+// may, else why not. Links on the way are followed only by the rule the
+// wall's files follow (someone else's link to a directory of theirs would
+// have the door write where they choose); the page replaces the real file,
+// and a link of the sysop's to it stays.
+std::string exportTarget(const std::string& path, std::string& target) {
+  std::string why;
+  if (const uint16_t err = dosTrustedNewHostPath(path, target, why)) return why.empty() ? dosFailure(err, path) : why;
+  if (const std::string own = ownFileAt(target); !own.empty()) return "that is the door's own file " + own;
+  return "";
+}
+
 // Writes one export; the empty text when it went well, else what failed.
 std::string writeExport(const std::string& path, const std::string& content) {
   if (path.empty() || path.back() == '/' || path.back() == '\\') return "no file name";
-  const auto failed = [&](uint16_t err, const std::string& name) {
-    return std::string(platformDosErrorText(err)) + " (" + name + ")";
-  };
-  // Links on the way are followed only by the rule the wall's files follow
-  // (someone else's link to a directory of theirs would have the door
-  // write where they choose); the page replaces the real file, and a link
-  // of the sysop's to it stays.
-  std::string target, why;
-  if (const uint16_t err = dosTrustedNewHostPath(path, target, why)) return why.empty() ? failed(err, path) : why;
-  if (const std::string own = ownFileAt(target); !own.empty()) return "that is the door's own file " + own;
+  std::string target;
+  if (std::string problem = exportTarget(path, target); !problem.empty()) return problem;
   uint32_t mode = 0;
   if (dosHostEntryKind(target, &mode) == DosEntryKind::other) return "not a regular file (" + path + ")";
   const std::string temp = tempPathFor(target);
   // Exports run under the save's lock, so a temporary file that exists was
   // left by an export that was killed (or put there by someone else: it is
   // removed, never written through).
-  if (const uint16_t err = dosDeleteHost(temp); err != dosOk && err != dosFileNotFound) return failed(err, temp);
+  if (const uint16_t err = dosDeleteHost(temp); err != dosOk && err != dosFileNotFound) return dosFailure(err, temp);
   uint16_t err = dosOk;
   {
     DosFile f;
     err = f.createExclusiveHost(temp);
-    if (err != dosOk) return failed(err, temp);
+    if (err != dosOk) return dosFailure(err, temp);
     // A page the web server could read before stays readable.
     if (mode != 0) err = f.setMode(mode);
     if (err == dosOk) err = f.write(content);
@@ -244,7 +252,7 @@ std::string writeExport(const std::string& path, const std::string& content) {
   if (err == dosOk) err = dosRenameHost(temp, target);
   if (err != dosOk) {
     dosDeleteHost(temp);
-    return failed(err, path);
+    return dosFailure(err, path);
   }
   return "";
 }
@@ -318,5 +326,8 @@ std::string wallExportProblem(const ExportLine& target) {
   // The new page is made beside the old one and renamed over it.
   const std::string dir = dosAbsoluteDirectory(path);
   if (dosEntryKind(dir) == DosEntryKind::missing) return "no directory " + dir;
-  return dosWriteProblem(dir);
+  // What a save would refuse, the check refuses too.
+  std::string written;
+  problem = exportTarget(path, written);
+  return problem.empty() ? dosWriteProblem(dir) : problem;
 }

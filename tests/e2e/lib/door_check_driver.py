@@ -109,6 +109,13 @@ def good_and_broken():
     rc, out, _, _ = run(["--check"], empty)
     check(rc == 78 and out.splitlines()[0] == f"problem: Configuration file, Scrawlmk.ctl, is missing! (looked in "
           f"{empty} for Scrawlmk.ctl and lintel.ctl)", f"no control file: exit {rc}, {out!r}")
+
+    # An export onto one of the door's own files, which every save refuses.
+    own = os.path.join(top, "own")
+    make_door_dir(own, SRC, ctl=["BBSTYPE LOCAL", "EXPORT text scrawlmk.log"])
+    rc, out, _, _ = run(["--check"], own)
+    check(rc == 78 and "problem: EXPORT TEXT scrawlmk.log: that is the door's own file scrawlmk.log\n" in out,
+          f"an export onto the door's log: exit {rc}, {out!r}")
     return top, good, empty
 
 
