@@ -16,6 +16,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/files/host_files.h"
 #include "platform/host/program_end.h"
 
 namespace {
@@ -105,14 +106,7 @@ struct HostEntry {
 // too, so that a power cut after the rename cannot bring the old file back.
 // The rename itself has happened, so a failure here is not reported as its
 // failure.
-void syncDirectoryOf(const std::string& path) {
-  const std::string dir = dosHostDirectory(path);
-  const int dirFd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
-}
+void syncDirectoryOf(const std::string& path) { dosSyncDirectoryHost(dosHostDirectory(path)); }
 
 // DOS separators and drive letters become a host path.
 std::string convertName(std::string_view dosName) {
