@@ -18,21 +18,6 @@ void appendLine(std::string& out, std::string_view line) {
 
 bool isTear(std::string_view line) { return line == "---" || line.substr(0, 4) == "--- "; }
 
-bool parseHex(std::string_view s, uint32_t& value) {
-  if (s.empty() || s.size() > 8) return false;
-  uint32_t v = 0;
-  for (const char c : s) {
-    uint32_t d = 0;
-    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
-    else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
-    else return false;
-    v = (v << 4) | d;
-  }
-  value = v;
-  return true;
-}
-
 void takeMsgid(FtnParsedBody& body, std::string_view value) {
   body.hasMsgid = true;
   value = ftnTrimmed(value);
@@ -41,7 +26,7 @@ void takeMsgid(FtnParsedBody& body, std::string_view value) {
   const std::string_view serial = blank == std::string_view::npos ? std::string_view{} : value.substr(blank + 1);
   body.msgidAddressText.assign(address);
   body.msgidAddressValid = ftnParseAddressWithDomain(address, body.msgidAddress);
-  body.msgidSerialValid = parseHex(serial, body.msgidSerial);
+  body.msgidSerialValid = ftnParseHex(serial, body.msgidSerial);
 }
 
 void takeOrigin(FtnParsedBody& body, std::string_view line) {

@@ -44,6 +44,21 @@ std::string ftnHex(uint32_t value, int digits) {
   return text;
 }
 
+bool ftnParseHex(std::string_view text, uint32_t& value) {
+  if (text.empty() || text.size() > 8) return false;
+  uint32_t v = 0;
+  for (const char c : text) {
+    uint32_t d = 0;
+    if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+    else if (c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+    else return false;
+    v = (v << 4) | d;
+  }
+  value = v;
+  return true;
+}
+
 uint16_t ftnTrustedPath(const std::string& path, std::string& resolved, std::string& why) {
   why.clear();
   const uint16_t err = dosTrustedHostPath(path, resolved, why);

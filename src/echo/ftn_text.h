@@ -14,6 +14,8 @@ bool ftnSameCaseless(std::string_view a, std::string_view b);
 bool ftnEndsCaseless(std::string_view name, std::string_view pattern);
 // value in lower-case hex, `digits` wide (at most 8).
 std::string ftnHex(uint32_t value, int digits);
+// One to eight hex digits of either case; value is left alone when false.
+bool ftnParseHex(std::string_view text, uint32_t& value);
 // A DOS error number in words, for the sysop's reports.
 std::string ftnDosErrorText(uint16_t error);
 // A path the sysop gave (an inbound, an outbound, a flow file's entry) with

@@ -1,24 +1,11 @@
 #include "wall/echo_state.h"
 
+#include "echo/ftn_text.h"
 #include "platform/files/dos_file.h"
 
 namespace {
 constexpr char fieldSeparator = '\t';
 constexpr int queueFields = 6;
-
-bool hexNumber(std::string_view text, uint32_t& value) {
-  if (text.empty() || text.size() > 8) return false;
-  value = 0;
-  for (char c : text) {
-    int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    if (digit < 0) return false;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
-  return true;
-}
 
 bool signedNumber(std::string_view text, int64_t& value, int64_t low, int64_t high) {
   bool negative = false;
@@ -56,7 +43,7 @@ bool queueLineFrom(std::string_view text, QueuedLine& line) {
   }
   fields[queueFields - 1] = text;
   int64_t savedAt = 0;
-  if (!hexNumber(fields[0], line.serial) || fields[1].empty() ||
+  if (!ftnParseHex(fields[0], line.serial) || fields[1].empty() ||
       !signedNumber(fields[2], savedAt, 0, INT64_C(1) << 40) || fields[3].size() != 1) {
     return false;
   }
@@ -77,15 +64,12 @@ uint32_t nextEchoSerial(uint32_t last, int64_t unixSeconds) {
 }
 
 std::string serialText(uint32_t serial) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out(8, '0');
-  for (int i = 7; i >= 0; --i, serial >>= 4) out[static_cast<std::size_t>(i)] = hex[serial & 15];
-  return out;
+  return ftnHex(serial, 8);
 }
 
 uint32_t serialFromText(std::string_view text) {
   uint32_t value = 0;
-  return hexNumber(text, value) ? value : 0;
+  return ftnParseHex(text, value) ? value : 0;
 }
 
 SeenSet::SeenSet(const std::vector<std::string>& keys) {
