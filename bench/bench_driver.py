@@ -6,9 +6,10 @@
 BUILD_DIR holds a build with -DSCRAWLMARK_BENCH=ON (scripts/bench.sh makes
 one). Every figure is measured in this run, and so is its floor, the same
 measurement of a program that does only what the line itself needs. Each
-judged figure is the median of five runs (windows of the CPU measurements,
-rounds of the echo, series of starts, repetitions), and the table shows the
-range of those runs beside it: on a shared machine one run can be off by half.
+judged figure is the median of at least five runs (windows of the CPU
+measurements, rounds of the echo, series of starts, repetitions), and the
+table shows the range of those runs beside it: on a shared machine one run
+can be off by half.
 
 - Idle: the share of one core that a door waiting for a key at the wall
   screen uses, from the scheduler's own count (/proc/PID/schedstat, in
@@ -38,11 +39,15 @@ range of those runs beside it: on a shared machine one run can be off by half.
   door's own sleeps): a caller typing faster than the line would measure
   the line's pacing, not the door. Median and 99th percentile are judged.
   Floor: echo_floor on the same line (blocking reads and writes), taking
-  turns with the door over a few rounds. With the sysop's screen: the same
-  over telnet, the door in a tmux pane against the door headless.
+  turns with the door over nine rounds of 400 keys (each goes first in
+  every other round). With the sysop's screen: the same over telnet, the
+  door in a tmux pane against the door headless.
   Beside each line kind's latency, the program's CPU a key (scheduler time
-  over each round's keys; judged: 1.3 times the floor's at most) and its
-  sleeps a key (at most 1.2).
+  over each round's keys) and its sleeps a key (at most 1.2). The CPU is
+  judged on each round's door over that round's floor, which ran just
+  before or after it: the median of those nine ratios, at most 1.3, their
+  range beside it (the medians of the door's and the floor's rounds are
+  shown as well).
 - Flood: a caller pours letters and backspaces onto the edit line at
   38400 bit/s for three seconds (written as they fall due every
   millisecond), over stdio, a socket pair, telnet and a pty, door and floor
@@ -551,7 +556,7 @@ def echo_run(a, b, work, kind, door_dir, argv, extra=()):
     sleeps per key over them."""
     samples = os.path.join(work, "echo-samples.txt")
     out = run([b["line_caller"], "echo", "--line", kind, "--dir", door_dir, "--min-gap-us", str(ECHO_MIN_GAP_US),
-               "--gap-us", str(ECHO_GAP_US), "--keys", str(a.keys // a.echo_rounds), "--samples", samples, *extra] +
+               "--gap-us", str(ECHO_GAP_US), "--keys", str(a.echo_keys), "--samples", samples, *extra] +
               argv)
     with open(samples) as f:
         return [float(x) for x in f], float(out["cpu_ns_per_key"]), float(out["sleeps_per_key"])
@@ -572,7 +577,10 @@ def bench_echo(table, a, b, work):
         cpu = {"door": [], "floor": []}
         sleeps = {"door": [], "floor": []}
         for r in range(a.echo_rounds):
-            for who, argv in (("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])):
+            # Each takes the first turn of every other round: the run after
+            # a start-up or a slow moment falls on both alike.
+            turns = [("door", script + ["--", b["door"]]), ("floor", ["--", b["echo_floor"]])]
+            for who, argv in turns if r % 2 == 0 else reversed(turns):
                 t, c, z = echo_run(a, b, work, kind, door_dir, argv)
                 times[who].append(t)
                 cpu[who].append(c)
@@ -582,12 +590,18 @@ def bench_echo(table, a, b, work):
             d, f, each = round_figure(times["door"], p), round_figure(times["floor"], p), round_values(times["door"], p)
             table.add("Echo over %s, %s (%d keys)" % (kind, name, keys), "%.1f us" % d, "%.1f us" % f,
                       ratio(d, f), "<= 1.5x floor", d <= 1.5 * f, spread(each, lambda v: "%.1f" % v))
-        # The scheduler's time per key over each round's keys, door and
-        # floor in turns: the ratio of the medians.
+        # The scheduler's time per key over each round's keys. A round's
+        # door and floor run one after the other, so the machine's mood of
+        # the moment (its load, how deep its idle processors sleep) weighs
+        # on both of them: each round gives one ratio, and the median of
+        # those ratios is judged, their range beside it. The two medians
+        # are shown as they are.
         d, f = median(cpu["door"]), median(cpu["floor"])
-        table.add("  echo CPU a key over %s (%d keys a round)" % (kind, a.keys // a.echo_rounds),
-                  "%.1f us" % (d / 1e3), "%.1f us" % (f / 1e3), ratio(d, f), "<= 1.3x floor", d <= 1.3 * f,
-                  spread(cpu["door"], lambda v: "%.1f" % (v / 1e3)))
+        paired = [x / y for x, y in zip(cpu["door"], cpu["floor"]) if y > 0]
+        judged = median(paired) if paired else float("inf")
+        table.add("  echo CPU a key over %s (%d keys a round)" % (kind, a.echo_keys),
+                  "%.1f us" % (d / 1e3), "%.1f us" % (f / 1e3), "%.2fx" % judged,
+                  "<= 1.3x floor (rounds)", judged <= 1.3, spread(paired, lambda v: "%.2fx" % v))
         d, f = median(sleeps["door"]), median(sleeps["floor"])
         table.add("  sleeps a key over %s" % kind, "%.2f" % d, "%.2f" % f, ratio(d, f), "<= 1.2", d <= 1.2,
                   spread(sleeps["door"], lambda v: "%.2f" % v))
@@ -907,8 +921,10 @@ def main():
     a.windows = 1 if a.short else 5
     a.idle_seconds = 2 if a.short else 4
     a.nodes = 20 if a.short else 500
-    a.keys = 150 if a.short else 2000
-    a.echo_rounds = 1 if a.short else 5
+    # The echo's rounds: a key's CPU is a few tens of microseconds, and one
+    # round of it moves by a third on a shared machine, so more of them.
+    a.echo_keys = 150 if a.short else 400
+    a.echo_rounds = 1 if a.short else 9
     a.flood_seconds = 1 if a.short else 3
     a.runs = 5 if a.short else 30
     a.rip_runs = 1 if a.short else 5

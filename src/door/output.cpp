@@ -66,8 +66,6 @@ void showLocally(std::string_view text, std::string_view sent, bool wholeLine) {
 void showLocally(std::string_view text) { showLocally(text, text, false); }
 }  // namespace
 
-bool doorCarrierPresent() { return comCarrier() && !platformCallerGone(door.comPort); }
-
 void doorSendRemote(std::string_view text) {
   if (!doorCarrierPresent()) doorCarrierLost();
   for (char c : text) comSendChar(static_cast<uint8_t>(c));

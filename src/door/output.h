@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "comm/port_layer.h"
+#include "door/session.h"
+#include "platform/setup/line_config.h"
+
 // Carrier test, then every byte through the port layer.
 void doorSendRemote(std::string_view text);
 void doorWriteChar(uint8_t ch);
@@ -21,6 +25,7 @@ void doorClearEol();
 [[noreturn]] void doorNoLocalKeyboard();
 // The carrier as the door's waits test it: the port layer's, and the
 // caller's line and the hang-up signals behind it (a port with no UART
-// behind it shows a carrier for ever).
-bool doorCarrierPresent();
+// behind it shows a carrier for ever). Inline: the key wait asks on every
+// pass.
+inline bool doorCarrierPresent() { return comCarrier() && !platformCallerGone(door.comPort); }
 std::string doorNumberText(int16_t number);

@@ -82,7 +82,9 @@ class Line : public IdleSource {
     }
     return bits;
   }
-  bool carrier() const { return (modemInputs() & lineDcd) != 0; }
+  // The key wait asks for the carrier on every pass: what modemInputs()
+  // shows in its DCD bit, without working out the rest.
+  bool carrier() const { return !lost_ && !platformHangupSignalled() && (farModemInputs() & lineDcd) != 0; }
   bool clearToSend() const { return (modemInputs() & lineCts) != 0; }
   bool dataSetReady() const { return (modemInputs() & lineDsr) != 0; }
   bool ringIndicator() const { return (modemInputs() & lineRi) != 0; }

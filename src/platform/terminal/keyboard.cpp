@@ -7,39 +7,47 @@
 #include "platform/host/hangup_signal.h"
 #include "platform/terminal/terminal.h"
 
+std::size_t platformKeysQueued = 0;
+
 namespace {
 std::deque<uint8_t>& queue() {
   static std::deque<uint8_t> q;
   return q;
 }
+// After every change to the queue.
+void counted() { platformKeysQueued = queue().size(); }
 }  // namespace
 
 namespace {
 bool testKeyboard = false;
 }  // namespace
 
-bool platformKeyboardPresent() { return testKeyboard || !queue().empty() || platformTerminalActive(); }
+bool platformKeyboardPresent() { return testKeyboard || platformKeysQueued != 0 || platformTerminalActive(); }
 void platformSetTestKeyboard(bool present) { testKeyboard = present; }
 
-void platformPushKey(uint8_t code) { queue().push_back(code); }
+void platformPushKey(uint8_t code) {
+  queue().push_back(code);
+  counted();
+}
 
 void platformPushExtendedKey(uint8_t scanCode) {
   queue().push_back(0);
   queue().push_back(scanCode);
+  counted();
 }
-
-// Only the queue is looked at: the terminal fills it whenever the door idles
-// or delays, and the key wait idles regularly, so asking stays cheap.
-bool platformKeyPressed() { return !queue().empty(); }
 
 uint8_t platformReadKey() {
   while (queue().empty()) platformClock().idleForKey(platformTimeSliceMs * 5);
   const uint8_t code = queue().front();
   queue().pop_front();
+  counted();
   return code;
 }
 
-void platformClearKeys() { queue().clear(); }
+void platformClearKeys() {
+  queue().clear();
+  counted();
+}
 
 bool platformTakeExtendedKey(uint8_t& scanCode) {
   auto& q = queue();
@@ -48,6 +56,7 @@ bool platformTakeExtendedKey(uint8_t& scanCode) {
     if (it + 1 == q.end()) return false;
     scanCode = *(it + 1);
     q.erase(it, it + 2);
+    counted();
     return true;
   }
   return false;
@@ -65,5 +74,6 @@ KeyWaitEnd platformWaitKey(uint8_t& code, uint64_t deadlineMs) {
   }
   code = queue().front();
   queue().pop_front();
+  counted();
   return KeyWaitEnd::key;
 }

@@ -2,12 +2,16 @@
 // The key queue of the local keyboard. An ordinary key is its character code;
 // an extended key (function keys, arrows) is 0 followed by its scan code. The
 // sysop's terminal fills the queue whenever the door idles or delays.
+#include <cstddef>
 #include <cstdint>
 
 void platformPushKey(uint8_t code);
 void platformPushExtendedKey(uint8_t scanCode);
+// How many codes are unread; kept beside the queue, so that the key wait's
+// every pass asks it with a load.
+extern std::size_t platformKeysQueued;
 // True while any code is unread, including the second code of an extended key.
-bool platformKeyPressed();
+inline bool platformKeyPressed() { return platformKeysQueued != 0; }
 // The next code; when none is queued, idles until one arrives.
 uint8_t platformReadKey();
 void platformClearKeys();
