@@ -26,7 +26,7 @@ void comSetPorts(const std::array<uint16_t, 4>& base, const std::array<uint8_t, 
 void comOpen(uint8_t port);
 void comSetRate(int32_t rate);
 // Inline: the output path calls it for every byte.
-inline void comSendChar(uint8_t ch);
+[[gnu::always_inline]] inline void comSendChar(uint8_t ch);
 uint8_t comReceiveChar();
 bool comCarrier();
 bool comCharWaiting();
@@ -50,10 +50,12 @@ inline void comSendChar(uint8_t ch) {
   // Hardware flow control: each character waits for clear-to-send and for
   // the previous one to leave the holding register, for as long as the
   // caller is there; the wait's hook ends it on the door's other reasons.
-  while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
+  // The port, once: every store the chips make would have it read again.
+  const uint8_t port = activePort;
+  while (!uartClearToSend(port) || uartTransmitterBusy(port)) {
     if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
     comWaitPass();
   }
   comWaitProgress();
-  uartWriteChar(activePort, ch);
+  uartWriteChar(port, ch);
 }

@@ -341,7 +341,9 @@ bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs
     }
     fast.interruptFlag = true;
   }
-  m.setDelivering(false);
+  // m.setDelivering(false), from the flags at hand.
+  fast.delivering = false;
+  fast.full = fast.interruptFlag || fast.tracing;
 }
 
 void deliver(Machine& m) {

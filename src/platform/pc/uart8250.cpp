@@ -30,8 +30,9 @@ void Uart8250::refreshFast() {
   PortFastPath& fast = *fast_;
   // One chip at a time: a second one in the state waits until the first
   // leaves it.
+  // Nor a chip whose registers would wrap past the last port.
   if (fast.fastAllowed && !fast.tracing && (*stepMask_ & stepBit_) && (fast.fastUart == nullptr || fast.fastUart == this) &&
-      fastState()) {
+      base_ <= 0x10000 - uartRegisterCount && fastState()) {
     fast.fastBase = base_;
     fast.fastUart = this;
     fast.fastBit = stepBit_;

@@ -5,6 +5,7 @@
 // transmitter interrupt again. The chip takes the line's next byte only
 // when its receive buffer has been read, only while DTR is up, and no
 // faster than its line's rate allows (uart_receive_pace.h).
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -35,6 +36,16 @@ constexpr uint8_t uartIdentifyAsking(uint8_t asking) {
   if (asking & uartIerModemStatus) return uartIirModemStatus;
   return uartIirNoInterrupt;
 }
+
+// The same answer for each of the sixteen sets of sources, worked out once
+// from it: the chip asks on every read of IIR.
+inline constexpr std::array<uint8_t, 16> uartIdentification = [] {
+  std::array<uint8_t, 16> table{};
+  for (unsigned asking = 0; asking < table.size(); ++asking) {
+    table[asking] = uartIdentifyAsking(static_cast<uint8_t>(asking));
+  }
+  return table;
+}();
 
 // The interrupt identification register: the highest-priority source that
 // is both pending and enabled in IER, or 01h (none).
@@ -126,7 +137,7 @@ class Uart8250 final : public PortDevice {
   void refreshFast();
   // The register accesses of the fast state (reg: the offset from the
   // base); the others go the whole way.
-  uint8_t fastIn(uint32_t reg) {
+  [[gnu::always_inline]] uint8_t fastIn(uint32_t reg) {
     switch (reg) {
       case uartRegIer: return ier_;
       case uartRegIir: return identify();
@@ -135,7 +146,7 @@ class Uart8250 final : public PortDevice {
       default: return readRegister(static_cast<uint16_t>(base_ + reg));
     }
   }
-  void fastOut(uint32_t reg, uint8_t value) {
+  [[gnu::always_inline]] void fastOut(uint32_t reg, uint8_t value) {
     switch (reg) {
       case uartRegData: sendLater(value); return;
       case uartRegIer: writeIer(value); return;
@@ -307,7 +318,8 @@ class Uart8250 final : public PortDevice {
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
   uint8_t identify() {
-    const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
+    // IER keeps four bits, so the sources that ask index the table.
+    const uint8_t value = uartIdentification[pendingBits() & ier_ & 0x0F];
     if (value == uartIirTransmitterEmpty) {
       noteTransmitter(false);
       updateOutput();
