@@ -51,11 +51,15 @@ inline void comSendChar(uint8_t ch) {
   // the previous one to leave the holding register, for as long as the
   // caller is there; the wait's hook ends it on the door's other reasons.
   // The port, once: every store the chips make would have it read again.
+  // The wait's progress is noted once it is over (uartWriteChar notes it
+  // for every byte it queues).
   const uint8_t port = activePort;
-  while (!uartClearToSend(port) || uartTransmitterBusy(port)) {
-    if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
-    comWaitPass();
+  if (!uartClearToSend(port) || uartTransmitterBusy(port)) {
+    do {
+      if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
+      comWaitPass();
+    } while (!uartClearToSend(port) || uartTransmitterBusy(port));
+    comWaitProgress();
   }
-  comWaitProgress();
   uartWriteChar(port, ch);
 }

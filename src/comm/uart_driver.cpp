@@ -53,7 +53,6 @@ UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
 // The registers of a port's UART by its base, read once for all the
 // accesses of one service: a base held in a local stays put, where the
 // table would be read again after every store the chip makes.
-uint16_t baseOf(uint8_t port) { return uartBase[port - 1]; }
 [[gnu::always_inline]] inline uint8_t chipIn(uint16_t base, UartRegister r) { return platformPortInAt(base, r); }
 [[gnu::always_inline]] inline void chipOut(uint16_t base, UartRegister r, uint8_t value) {
   platformPortOutAt(base, r, value);
@@ -351,8 +350,9 @@ void uartInterrupt() {
     uint16_t pendingBase = 0;
     uint8_t identification = 0;
     for (unsigned open = openPorts; open != 0 && !pending; open &= open - 1) {
-      const uint8_t port = static_cast<uint8_t>(std::countr_zero(open) + 1);
-      const uint16_t base = baseOf(port);
+      const unsigned index = static_cast<unsigned>(std::countr_zero(open));
+      const uint8_t port = static_cast<uint8_t>(index + 1);
+      const uint16_t base = uartBase[index];
       // Bits 7-4 are FIFO flags of later chips, not part of the condition.
       const uint8_t iir = chipIn(base, uartRegIir) & uartIirIdentificationMask;
       if (!(iir & uartIirNoInterrupt)) {

@@ -130,6 +130,7 @@ void Line::stopHoldingCursorReport() {
 
 void Line::lose() {
   lost_ = true;
+  notePlain();
   out_.clear();
   changed();
 }

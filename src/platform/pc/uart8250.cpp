@@ -25,6 +25,19 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
   refreshStep();
 }
 
+void Uart8250::refreshStep() {
+  const bool stepped = needsStep();
+  sampleOnRead_ = !stepped && line_ && !line_->active();
+  if (stepped) {
+    // A chip that was left alone may have missed a change of its line.
+    if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
+    *stepMask_ |= stepBit_;
+  } else {
+    *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
+  }
+  refreshFast();
+}
+
 void Uart8250::refreshFast() {
   if (fast_ == nullptr) return;
   PortFastPath& fast = *fast_;

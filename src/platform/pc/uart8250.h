@@ -37,10 +37,11 @@ constexpr uint8_t uartIdentifyAsking(uint8_t asking) {
   return uartIirNoInterrupt;
 }
 
-// The same answer for each of the sixteen sets of sources, worked out once
-// from it: the chip asks on every read of IIR.
-inline constexpr std::array<uint8_t, 16> uartIdentification = [] {
-  std::array<uint8_t, 16> table{};
+// The same answer for every set of sources (a byte, of which only the four
+// IER bits count), worked out once from it: the chip asks on every read of
+// IIR.
+inline constexpr std::array<uint8_t, 256> uartIdentification = [] {
+  std::array<uint8_t, 256> table{};
   for (unsigned asking = 0; asking < table.size(); ++asking) {
     table[asking] = uartIdentifyAsking(static_cast<uint8_t>(asking));
   }
@@ -103,18 +104,9 @@ class Uart8250 final : public PortDevice {
     *dueMask_ |= stepBit_;
     refreshStep();
   }
-  void refreshStep() {
-    const bool stepped = needsStep();
-    sampleOnRead_ = !stepped && line_ && !line_->active();
-    if (stepped) {
-      // A chip that was left alone may have missed a change of its line.
-      if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
-      *stepMask_ |= stepBit_;
-    } else {
-      *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
-    }
-    refreshFast();
-  }
+  // Out of line: a change of what needs a step is rare, and the register
+  // accesses that may make one stay short without it.
+  void refreshStep();
   // The fast state: the chip's interrupt output reaches the bus (OUT2), its
   // last step saw its line (in use) as it is, with nothing held back for
   // the pace or a flood (lineAsLastSeen), the divisor latch is closed,
@@ -148,7 +140,12 @@ class Uart8250 final : public PortDevice {
   }
   [[gnu::always_inline]] void fastOut(uint32_t reg, uint8_t value) {
     switch (reg) {
-      case uartRegData: sendLater(value); return;
+      // sendLater, for a chip that port accesses step already (the fast
+      // state has it so).
+      case uartRegData:
+        loadHolding(value);
+        *dueMask_ |= stepBit_;
+        return;
       case uartRegIer: writeIer(value); return;
       default: writeRegister(static_cast<uint16_t>(base_ + reg), value); return;
     }
@@ -318,8 +315,7 @@ class Uart8250 final : public PortDevice {
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
   uint8_t identify() {
-    // IER keeps four bits, so the sources that ask index the table.
-    const uint8_t value = uartIdentification[pendingBits() & ier_ & 0x0F];
+    const uint8_t value = uartIdentification[pendingBits() & ier_];
     if (value == uartIirTransmitterEmpty) {
       noteTransmitter(false);
       updateOutput();
