@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-bool platformLineChangePending = false;
 
 namespace {
 

@@ -21,10 +21,6 @@
 #include "platform/host/hangup_signal.h"
 #include "platform/host/idle.h"
 
-// Set by every line when something its changes() count counts happens, so
-// that the machine can tell at a glance that no line changed since it last
-// stepped its chips.
-extern bool platformLineChangePending;
 // Tests: forget a signal seen (and a drain given up).
 void platformClearHangupSignal();
 // The program ends from inside a wait for room on a line that takes
@@ -224,7 +220,7 @@ class Line : public IdleSource {
   // Something that changes() counts happened.
   void changed() {
     ++changes_;
-    platformLineChangePending = true;
+    platformLineChangePending = 1;
   }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
   // The far side is read only while this is true (see owedLimit).

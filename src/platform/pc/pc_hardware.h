@@ -161,11 +161,12 @@ struct PortFastPath {
     fastUart = nullptr;
     fastBit = 0;
   }
-  // The lines and the hang-up signal as the chips last saw them.
-  bool linesAsSeen() const { return !platformLineChangePending && platformHangupFlag == seenHangup; }
+  // The lines and the hang-up signal as the chips last saw them (a change
+  // of the signal's flag sets the lines' flag too).
+  bool linesAsSeen() const { return !platformLineChangePending; }
 
   // No chip has a step to take.
-  bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
+  bool quiet() const { return due == 0 && linesAsSeen(); }
   // The access needs no more than the chip (and a delivery after it).
   bool direct() const { return !tracing && (!full || quiet()); }
   bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }

@@ -255,7 +255,7 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   unsigned due = fast.due;
   if (platformLineChangePending || platformHangupFlag != fast.seenHangup) {
     // Cleared first: a change made by a step counts for the next one.
-    platformLineChangePending = false;
+    platformLineChangePending = 0;
     fast.seenHangup = platformHangupFlag;
     due |= m.stepping;
   }
