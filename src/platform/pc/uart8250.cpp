@@ -168,6 +168,7 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
     case uartRegMcr: {
       const uint8_t old = mcr_;
       mcr_ = value & 0x1F;
+      outputGate_ = (mcr_ & uartMcrOut2) ? 0xFF : 0x00;
       if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
         line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
       }

@@ -270,7 +270,7 @@ class Uart8250 final : public PortDevice {
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
     // whenever an enabled source is pending (which one, IIR tells).
-    const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
+    const bool level = (pendingBits() & ier_ & outputGate_) != 0;
     if (level != output_) outputChanged(level);
   }
   void outputChanged(bool level) {
@@ -333,6 +333,7 @@ class Uart8250 final : public PortDevice {
   uint8_t ier_ = 0;
   uint8_t lcr_ = 0;
   uint8_t mcr_ = 0;
+  uint8_t outputGate_ = 0;  // FFh while OUT2 is set, for updateOutput
   uint8_t lsrBits_ = 0;  // data ready and the error bits; THRE is derived
   uint8_t msrState_ = 0;
   uint8_t msrDelta_ = 0;
