@@ -26,7 +26,7 @@ void comSetPorts(const std::array<uint16_t, 4>& base, const std::array<uint8_t, 
 void comOpen(uint8_t port);
 void comSetRate(int32_t rate);
 // Inline: the output path calls it for every byte.
-inline void comSendChar(uint8_t ch);
+[[gnu::always_inline]] inline void comSendChar(uint8_t ch);
 uint8_t comReceiveChar();
 bool comCarrier();
 bool comCharWaiting();
@@ -50,10 +50,16 @@ inline void comSendChar(uint8_t ch) {
   // Hardware flow control: each character waits for clear-to-send and for
   // the previous one to leave the holding register, for as long as the
   // caller is there; the wait's hook ends it on the door's other reasons.
-  while (!uartClearToSend(activePort) || uartTransmitterBusy(activePort)) {
-    if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
-    comWaitPass();
+  // The port, once: every store the chips make would have it read again.
+  // The wait's progress is noted once it is over (uartWriteChar notes it
+  // for every byte it queues).
+  const uint8_t port = activePort;
+  if (!uartClearToSend(port) || uartTransmitterBusy(port)) {
+    do {
+      if (!comCarrier()) platformEnd(EndReason::carrierLost, 0);
+      comWaitPass();
+    } while (!uartClearToSend(port) || uartTransmitterBusy(port));
+    comWaitProgress();
   }
-  comWaitProgress();
-  uartWriteChar(activePort, ch);
+  uartWriteChar(port, ch);
 }

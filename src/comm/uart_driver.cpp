@@ -49,7 +49,14 @@ bool validPort(uint8_t port) { return uartValidPort(port); }
 uint8_t openPorts = 0;
 
 UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
-uint16_t reg(uint8_t port, UartRegister r) { return uartRegisterPort(port, r); }
+
+// The registers of a port's UART by its base, read once for all the
+// accesses of one service: a base held in a local stays put, where the
+// table would be read again after every store the chip makes.
+[[gnu::always_inline]] inline uint8_t chipIn(uint16_t base, UartRegister r) { return platformPortInAt(base, r); }
+[[gnu::always_inline]] inline void chipOut(uint16_t base, UartRegister r, uint8_t value) {
+  platformPortOutAt(base, r, value);
+}
 
 uint8_t intVectorFor(uint8_t irq, bool secondary) {
   return secondary ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq);
@@ -57,10 +64,7 @@ uint8_t intVectorFor(uint8_t irq, bool secondary) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-uint16_t advance(uint16_t index, uint16_t size) {
-  ++index;
-  return index == size ? 0 : index;
-}
+uint16_t advance(uint16_t index, uint16_t size) { return uartRingAdvance(index, size); }
 
 void discard(uint8_t value) { (void)value; }
 
@@ -75,34 +79,34 @@ std::unique_ptr<uint8_t[]> takeRing(uint16_t size) {
 // that reported its holding register empty. What the reads return is old
 // news and is dropped.
 void clearPendingConditions(uint8_t port) {
-  discard(platformPortIn(reg(port, uartRegMsr)));
-  discard(platformPortIn(reg(port, uartRegLsr)));
-  discard(platformPortIn(reg(port, uartRegData)));
-  discard(platformPortIn(reg(port, uartRegIir)));
+  discard(uartIn(port, uartRegMsr));
+  discard(uartIn(port, uartRegLsr));
+  discard(uartIn(port, uartRegData));
+  discard(uartIn(port, uartRegIir));
 }
 
 // Turns the transmitter interrupt off and back to what it was, so that the
 // chip raises it anew when its holding register is empty.
-void toggleTransmitterInterrupt(uint8_t port) {
-  const uint8_t ier = platformPortIn(reg(port, uartRegIer));
-  platformPortOut(reg(port, uartRegIer), ier & ~uartIerTransmitterEmpty);
-  platformPortOut(reg(port, uartRegIer), ier);
+void toggleTransmitterInterrupt(uint16_t base) {
+  const uint8_t ier = chipIn(base, uartRegIer);
+  chipOut(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
+  chipOut(base, uartRegIer, ier);
 }
 
-void serviceModemStatus(uint8_t port) {
+[[gnu::always_inline]] inline void serviceModemStatus(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
-  discard(platformPortIn(reg(port, uartRegMsr)));
-  const uint8_t ier = platformPortIn(reg(port, uartRegIer));
+  discard(chipIn(base, uartRegMsr));
+  const uint8_t ier = chipIn(base, uartRegIer);
   if (p.portStatus & uartStatusOutEmpty) {
-    platformPortOut(reg(port, uartRegIer), ier & ~uartIerTransmitterEmpty);
+    chipOut(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
   } else {
-    platformPortOut(reg(port, uartRegIer), ier | uartIerTransmitterEmpty);
+    chipOut(base, uartRegIer, ier | uartIerTransmitterEmpty);
   }
 }
 
-void serviceReceivedData(uint8_t port) {
+void serviceReceivedData(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
-  const uint8_t ch = platformPortIn(reg(port, uartRegData));
+  const uint8_t ch = chipIn(base, uartRegData);
   if (p.portStatus & uartStatusInFull) {
     p.portStatus |= uartStatusInOverflow;
   } else {
@@ -111,34 +115,34 @@ void serviceReceivedData(uint8_t port) {
     p.portStatus &= ~uartStatusInEmpty;
     if (p.inHead == p.inTail) p.portStatus |= uartStatusInFull;
   }
-  toggleTransmitterInterrupt(port);
+  toggleTransmitterInterrupt(base);
 }
 
-void serviceTransmitter(uint8_t port) {
+void serviceTransmitter(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
   if (!(p.portStatus & uartStatusOutEmpty)) {
     p.outTail = advance(p.outTail, p.outSize);
-    platformPortOut(reg(port, uartRegData), p.outRing[p.outTail]);
+    chipOut(base, uartRegData, p.outRing[p.outTail]);
     if (p.outTail == p.outHead) p.portStatus |= uartStatusOutEmpty;
   }
   p.portStatus &= ~uartStatusOutFull;
-  serviceModemStatus(port);
+  serviceModemStatus(port, base);
 }
 
-void service(uint8_t port, uint8_t identification) {
+void service(uint8_t port, uint16_t base, uint8_t identification) {
   switch (identification) {
     case uartIirLineStatus:
-      discard(platformPortIn(reg(port, uartRegLsr)));
-      toggleTransmitterInterrupt(port);
+      discard(chipIn(base, uartRegLsr));
+      toggleTransmitterInterrupt(base);
       break;
     case uartIirReceivedData:
     // A 16550 left with its FIFO on reports a character timeout for data
     // that sat in the FIFO; reading the receive buffer is what clears it.
     case uartIirCharacterTimeout:
-      serviceReceivedData(port);
+      serviceReceivedData(port, base);
       break;
-    case uartIirTransmitterEmpty: serviceTransmitter(port); break;
-    case uartIirModemStatus: serviceModemStatus(port); break;
+    case uartIirTransmitterEmpty: serviceTransmitter(port, base); break;
+    case uartIirModemStatus: serviceModemStatus(port, base); break;
     default: break;
   }
 }
@@ -184,8 +188,8 @@ bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize) {
   irqOnSecondary = false;
   secondaryEoi = false;
   UartPortState& p = state(port);
-  savedIer = platformPortIn(reg(port, uartRegIer));
-  platformPortOut(reg(port, uartRegIer), openIer);
+  savedIer = uartIn(port, uartRegIer);
+  uartOut(port, uartRegIer, openIer);
   clearPendingConditions(port);
 
   const uint8_t n = uartIrq[port - 1];
@@ -203,7 +207,7 @@ bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize) {
     const uint8_t secondary = platformPortIn(picSecondaryMask);
     platformPortOut(picSecondaryMask, secondary & ~(1u << (n - 8)));
   }
-  platformPortOut(reg(port, uartRegMcr), openMcr);
+  uartOut(port, uartRegMcr, openMcr);
 
   p.inSize = inSize;
   p.outSize = outSize;
@@ -220,15 +224,15 @@ void uartSetLine(uint8_t port, int32_t rate, uint8_t dataBits, char parity, uint
   platformDisableInterrupts();
   const uint16_t divisor = uartDivisorFor(rate);
   const uint8_t lineControl = uartLineControlFor(dataBits, parity, stopBits);
-  discard(platformPortIn(reg(port, uartRegLsr)));
-  discard(platformPortIn(reg(port, uartRegData)));
-  platformPortOut(reg(port, uartRegLcr), lineControl);
-  platformPortOut(reg(port, uartRegLcr), platformPortIn(reg(port, uartRegLcr)) | uartLcrDlab);
-  platformPortOut(reg(port, uartRegData), static_cast<uint8_t>(divisor & 0xFF));
-  platformPortOut(reg(port, uartRegIer), static_cast<uint8_t>(divisor >> 8));
-  platformPortOut(reg(port, uartRegLcr), platformPortIn(reg(port, uartRegLcr)) & ~uartLcrDlab);
+  discard(uartIn(port, uartRegLsr));
+  discard(uartIn(port, uartRegData));
+  uartOut(port, uartRegLcr, lineControl);
+  uartOut(port, uartRegLcr, uartIn(port, uartRegLcr) | uartLcrDlab);
+  uartOut(port, uartRegData, static_cast<uint8_t>(divisor & 0xFF));
+  uartOut(port, uartRegIer, static_cast<uint8_t>(divisor >> 8));
+  uartOut(port, uartRegLcr, uartIn(port, uartRegLcr) & ~uartLcrDlab);
   clearPendingConditions(port);
-  platformPortOut(reg(port, uartRegMcr), openMcr);
+  uartOut(port, uartRegMcr, openMcr);
   uartResetRings(port, 'B');
   // Anything that came in while the port was being set up has been
   // dropped; acknowledge what the controllers may still hold for it.
@@ -257,29 +261,11 @@ void uartResetRings(uint8_t port, char direction) {
     p.outTail = 0;
     p.portStatus &= ~uartStatusOutFull;
     p.portStatus |= uartStatusOutEmpty;
-    discard(platformPortIn(reg(port, uartRegIir)));
-    discard(platformPortIn(reg(port, uartRegMsr)));
-    discard(platformPortIn(reg(port, uartRegLsr)));
+    discard(uartIn(port, uartRegIir));
+    discard(uartIn(port, uartRegMsr));
+    discard(uartIn(port, uartRegLsr));
   }
   if (wasEnabled) platformEnableInterrupts();
-}
-
-void uartWriteChar(uint8_t port, uint8_t ch) {
-  // A closed port has no ring to write into.
-  if (!validPort(port) || !state(port).portIsOpen) return;
-  UartPortState& p = state(port);
-  // The interrupt routine empties the ring meanwhile; if it never comes (a
-  // line that takes nothing, an interrupt the machine does not deliver),
-  // the wait's hook still sees the door's other reasons to end.
-  while (p.portStatus & uartStatusOutFull) comWaitPass();
-  comWaitProgress();
-  platformDisableInterrupts();
-  p.outHead = advance(p.outHead, p.outSize);
-  p.outRing[p.outHead] = ch;
-  if (p.outHead == p.outTail) p.portStatus |= uartStatusOutFull;
-  p.portStatus &= ~uartStatusOutEmpty;
-  platformPortOut(reg(port, uartRegIer), platformPortIn(reg(port, uartRegIer)) | uartIerTransmitterEmpty);
-  platformEnableInterrupts();
 }
 
 uint8_t uartReadChar(uint8_t port) {
@@ -311,7 +297,7 @@ void uartDrainOutput(uint8_t port) {
   uint64_t lastMove = platformHostMs();
   uint64_t unfedSince = 0;
   for (;;) {
-    if ((p.portStatus & uartStatusOutEmpty) && !(platformPortIn(reg(port, uartRegIer)) & uartIerTransmitterEmpty)) {
+    if ((p.portStatus & uartStatusOutEmpty) && !(uartIn(port, uartRegIer) & uartIerTransmitterEmpty)) {
       return;
     }
     if (!uartCarrier(port) || platformCallerGone(port)) return;
@@ -333,7 +319,7 @@ void uartClose(uint8_t port) {
   if (!validPort(port) || !state(port).portIsOpen) return;
   platformDisableInterrupts();
   UartPortState& p = state(port);
-  platformPortOut(reg(port, uartRegIer), savedIer);
+  uartOut(port, uartRegIer, savedIer);
   p.portIsOpen = false;
   openPorts = static_cast<uint8_t>(openPorts & ~(1u << (port - 1)));
   const uint8_t n = uartIrq[port - 1];
@@ -361,18 +347,22 @@ void uartInterrupt() {
   // state it uses is saved and restored by the interrupt entry itself.
   for (int pass = 0; pass < uartIsrPassLimit; ++pass) {
     uint8_t pending = 0;
+    uint16_t pendingBase = 0;
     uint8_t identification = 0;
     for (unsigned open = openPorts; open != 0 && !pending; open &= open - 1) {
-      const uint8_t port = static_cast<uint8_t>(std::countr_zero(open) + 1);
+      const unsigned index = static_cast<unsigned>(std::countr_zero(open));
+      const uint8_t port = static_cast<uint8_t>(index + 1);
+      const uint16_t base = uartBase[index];
       // Bits 7-4 are FIFO flags of later chips, not part of the condition.
-      const uint8_t iir = platformPortIn(reg(port, uartRegIir)) & uartIirIdentificationMask;
+      const uint8_t iir = chipIn(base, uartRegIir) & uartIirIdentificationMask;
       if (!(iir & uartIirNoInterrupt)) {
         pending = port;
+        pendingBase = base;
         identification = iir;
       }
     }
     if (!pending) break;
-    service(pending, identification);
+    service(pending, pendingBase, identification);
   }
   platformPortOut(picPrimaryCommand, picEndOfInterrupt);
   if (secondaryEoi) platformPortOut(picSecondaryCommand, picEndOfInterrupt);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "comm/port_wait.h"
 #include "platform/pc/pc_hardware.h"
 #include "platform/lines/uart_registers.h"
 
@@ -72,7 +73,8 @@ void uartInit();
 bool uartOpen(uint8_t port, uint16_t inSize, uint16_t outSize);
 void uartSetLine(uint8_t port, int32_t rate, uint8_t dataBits, char parity, uint8_t stopBits);
 void uartResetRings(uint8_t port, char direction);
-void uartWriteChar(uint8_t port, uint8_t ch);
+// Inline: the port layer queues every byte it sends here.
+[[gnu::always_inline]] inline void uartWriteChar(uint8_t port, uint8_t ch);
 uint8_t uartReadChar(uint8_t port);
 inline bool uartInputWaiting(uint8_t port);
 void uartDrainOutput(uint8_t port);
@@ -93,9 +95,11 @@ uint8_t uartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits);
 
 inline bool uartValidPort(uint8_t port) { return port >= 1 && port <= uartPortCount; }
 
-inline uint16_t uartRegisterPort(uint8_t port, UartRegister r) {
-  return static_cast<uint16_t>(uartBase[port - 1] + r);
-}
+
+// Register r of the port's UART, read and written by its offset from the
+// port's base (the same access as at the base plus r).
+[[gnu::always_inline]] inline uint8_t uartIn(uint8_t port, UartRegister r) { return platformPortInAt(uartBase[port - 1], r); }
+[[gnu::always_inline]] inline void uartOut(uint8_t port, UartRegister r, uint8_t value) { platformPortOutAt(uartBase[port - 1], r, value); }
 
 inline bool uartInputWaiting(uint8_t port) {
   return uartValidPort(port) && uartPorts[port - 1].portIsOpen && !(uartPorts[port - 1].portStatus & uartStatusInEmpty);
@@ -103,15 +107,39 @@ inline bool uartInputWaiting(uint8_t port) {
 
 inline bool uartCarrier(uint8_t port) {
   if (!uartValidPort(port)) return false;
-  return (platformPortIn(uartRegisterPort(port, uartRegMsr)) & uartMsrDcd) != 0;
+  return (uartIn(port, uartRegMsr) & uartMsrDcd) != 0;
 }
 
 inline bool uartClearToSend(uint8_t port) {
   if (!uartValidPort(port)) return true;
-  return (platformPortIn(uartRegisterPort(port, uartRegMsr)) & uartMsrCts) != 0;
+  return (uartIn(port, uartRegMsr) & uartMsrCts) != 0;
 }
 
 inline bool uartTransmitterBusy(uint8_t port) {
   if (!uartValidPort(port)) return false;
-  return (platformPortIn(uartRegisterPort(port, uartRegLsr)) & uartLsrThrEmpty) == 0;
+  return (uartIn(port, uartRegLsr) & uartLsrThrEmpty) == 0;
+}
+
+// The ring's next place after index.
+inline uint16_t uartRingAdvance(uint16_t index, uint16_t size) {
+  ++index;
+  return index == size ? 0 : index;
+}
+
+inline void uartWriteChar(uint8_t port, uint8_t ch) {
+  // A closed port has no ring to write into.
+  if (!uartValidPort(port) || !uartPorts[port - 1].portIsOpen) return;
+  UartPortState& p = uartPorts[port - 1];
+  // The interrupt routine empties the ring meanwhile; if it never comes (a
+  // line that takes nothing, an interrupt the machine does not deliver),
+  // the wait's hook still sees the door's other reasons to end.
+  while (p.portStatus & uartStatusOutFull) comWaitPass();
+  comWaitProgress();
+  platformDisableInterrupts();
+  p.outHead = uartRingAdvance(p.outHead, p.outSize);
+  p.outRing[p.outHead] = ch;
+  if (p.outHead == p.outTail) p.portStatus |= uartStatusOutFull;
+  p.portStatus &= ~uartStatusOutEmpty;
+  uartOut(port, uartRegIer, uartIn(port, uartRegIer) | uartIerTransmitterEmpty);
+  platformEnableInterrupts();
 }

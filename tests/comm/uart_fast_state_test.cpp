@@ -14,6 +14,7 @@
 #include "platform/pc/pc_hardware.h"
 #include "platform/pc/uart8250.h"
 #include "support/memory_line.h"
+#include "support/saved_signals.h"
 
 namespace {
 int interrupts = 0;
@@ -153,10 +154,30 @@ TEST_F(UartFastState, AnOutsideEventTakesTheChipTheFullWayAtOnce) {
          platformTracePorts(false);
          t.line.peerTake();
        }},
+      // A SIGHUP: the carrier is gone at the next carrier test, and back
+      // when the signal is forgotten.
+      {"the hang-up signal",
+       [](UartFastState& t) {
+         platformInstallLineSignals();
+         // The machine has seen every change of the line first (a register
+         // read at a delivery point steps it), so that the signal is all
+         // that is new.
+         ASSERT_TRUE(uartCarrier(1));
+         ASSERT_TRUE(uartCarrier(1));
+         ASSERT_TRUE(t.fast());
+         ASSERT_EQ(platformLineChangePending, 0);
+         raise(SIGHUP);
+       },
+       [](UartFastState&) {
+         EXPECT_FALSE(uartCarrier(1));
+         platformClearHangupSignal();
+         EXPECT_TRUE(uartCarrier(1));
+       }},
       // Last: the line keeps no carrier after it.
       {"a hang-up", [](UartFastState& t) { t.line.peerHangUp(); },
        [](UartFastState&) { EXPECT_FALSE(uartCarrier(1)); }},
   };
+  const SavedLineSignals savedSignals;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.event);
     TearDown();

@@ -21,6 +21,14 @@
 
 namespace {
 constexpr char ctrlZ = 26;
+
+// CR, LF and Ctrl-Z: the bytes a text run looks at; every other byte just
+// goes on.
+constexpr bool endsOrBreaksLine(char c) {
+  constexpr uint32_t marks = (1u << '\r') | (1u << '\n') | (1u << ctrlZ);
+  const auto b = static_cast<unsigned char>(c);
+  return b < 32 && ((marks >> b) & 1u) != 0;
+}
 constexpr std::size_t maxLine = 255;
 constexpr std::size_t bufferSize = 4096;
 
@@ -574,7 +582,17 @@ uint16_t DosFile::readTextRun(std::string_view& run) {
   }
   const std::size_t start = rpos_;
   std::size_t at = rpos_;
-  while (at < rbuf_.size()) {
+  const std::size_t size = rbuf_.size();
+  while (at < size) {
+    // The plain bytes first, in one sweep: up to the next CR, LF or Ctrl-Z,
+    // and no further than the unended-line limit lets the line grow.
+    const std::size_t room = dosLongestUnendedLine - std::min(sinceLineEnd_, dosLongestUnendedLine);
+    const std::size_t stop = std::min(size, at + room);
+    std::size_t plain = at;
+    while (plain < stop && !endsOrBreaksLine(rbuf_[plain])) ++plain;
+    sinceLineEnd_ += plain - at;
+    at = plain;
+    if (at == size) break;
     const char c = rbuf_[at];
     // Where readChar would stop: the run ends before it, and the next
     // read finds the end there.
@@ -582,7 +600,7 @@ uint16_t DosFile::readTextRun(std::string_view& run) {
       if (at == start) eof_ = true;
       break;
     }
-    sinceLineEnd_ = (c == '\r' || c == '\n') ? 0 : sinceLineEnd_ + 1;
+    sinceLineEnd_ = 0;  // a CR or an LF
     ++at;
     if (c == '\n') break;
   }

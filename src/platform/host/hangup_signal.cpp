@@ -7,6 +7,7 @@
 #include <cerrno>
 
 volatile sig_atomic_t platformHangupFlag = 0;
+volatile sig_atomic_t platformLineChangePending = 0;
 
 namespace {
 // The self-pipe: the handler writes a byte, the idle loop polls the read
@@ -15,6 +16,7 @@ int wakePipe[2] = {-1, -1};
 
 void onHangupSignal(int) {
   platformHangupFlag = 1;
+  platformLineChangePending = 1;
   const int saved = errno;
   if (wakePipe[1] >= 0) {
     const char byte = 1;
@@ -26,6 +28,7 @@ void onHangupSignal(int) {
 
 void platformResetHangupFlag() {
   platformHangupFlag = 0;
+  platformLineChangePending = 1;
   platformDrainHangupWake();
 }
 

@@ -6,6 +6,11 @@
 #include <csignal>
 
 extern volatile sig_atomic_t platformHangupFlag;
+// Set by every line when something its changes() count counts happens, and
+// after each change of the flag above, so that the machine can tell at a
+// glance that neither a line nor the signal changed since it last stepped
+// its chips.
+extern volatile sig_atomic_t platformLineChangePending;
 inline bool platformHangupSignalled() { return platformHangupFlag != 0; }
 // Installs the handler, and ignores SIGPIPE: a write to a caller who hung
 // up fails with EPIPE, which is a lost carrier.

@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-bool platformLineChangePending = false;
 
 namespace {
 
@@ -130,6 +129,7 @@ void Line::stopHoldingCursorReport() {
 
 void Line::lose() {
   lost_ = true;
+  notePlain();
   out_.clear();
   changed();
 }

@@ -21,10 +21,6 @@
 #include "platform/host/hangup_signal.h"
 #include "platform/host/idle.h"
 
-// Set by every line when something its changes() count counts happens, so
-// that the machine can tell at a glance that no line changed since it last
-// stepped its chips.
-extern bool platformLineChangePending;
 // Tests: forget a signal seen (and a drain given up).
 void platformClearHangupSignal();
 // The program ends from inside a wait for room on a line that takes
@@ -118,7 +114,10 @@ class Line : public IdleSource {
 
   // A caller whose terminal speaks UTF-8: output is translated from code
   // page 437 and input back to it.
-  void setUtf8(bool on) { utf8_ = on; }
+  void setUtf8(bool on) {
+    utf8_ = on;
+    notePlain();
+  }
   bool utf8() const { return utf8_; }
 
   // Takes the terminal's next cursor-position report out of the input
@@ -214,13 +213,16 @@ class Line : public IdleSource {
   // Takes one outgoing byte into out_ (a protocol may escape it). A line
   // that overrides it says so with encodesOutput().
   virtual void encode(uint8_t byte) { out_.push_back(byte); }
-  void encodesOutput() { encodes_ = true; }
+  void encodesOutput() {
+    encodes_ = true;
+    notePlain();
+  }
 
   void received(const uint8_t* data, size_t size);
   // Something that changes() counts happened.
   void changed() {
     ++changes_;
-    platformLineChangePending = true;
+    platformLineChangePending = 1;
   }
   size_t inputSpace() const { return in_.size() < inputLimit ? inputLimit - in_.size() : 0; }
   // The far side is read only while this is true (see owedLimit).
@@ -231,7 +233,12 @@ class Line : public IdleSource {
   std::vector<uint8_t> out_;
 
  private:
-  bool plainOutput() const { return !utf8_ && !encodes_ && !lost_; }
+  // Whether output goes out as it is: neither translated, nor encoded, nor
+  // lost. Kept in one flag, set whenever one of them changes, as every
+  // byte sent asks.
+  bool plainOutput() const { return plain_; }
+  void notePlain() { plain_ = !utf8_ && !encodes_ && !lost_; }
+  bool plain_ = true;
   void sendEncoded(uint8_t byte);
   bool encodes_ = false;
   // Puts bytes the caller sent into the input, in code page 437.

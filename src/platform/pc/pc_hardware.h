@@ -161,11 +161,12 @@ struct PortFastPath {
     fastUart = nullptr;
     fastBit = 0;
   }
-  // The lines and the hang-up signal as the chips last saw them.
-  bool linesAsSeen() const { return !platformLineChangePending && platformHangupFlag == seenHangup; }
+  // The lines and the hang-up signal as the chips last saw them (a change
+  // of the signal's flag sets the lines' flag too).
+  bool linesAsSeen() const { return !platformLineChangePending; }
 
   // No chip has a step to take.
-  bool quiet() const { return due == 0 && !platformLineChangePending && platformHangupFlag == seenHangup; }
+  bool quiet() const { return due == 0 && linesAsSeen(); }
   // The access needs no more than the chip (and a delivery after it).
   bool direct() const { return !tracing && (!full || quiet()); }
   bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
@@ -231,18 +232,41 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
   return platformPortInFull(port);
 }
 
+// A read of register reg of the chip in its fast state: false, and nothing
+// done, when the access must take another way.
+[[gnu::always_inline]] inline bool platformFastIn(PortFastPath& fast, uint32_t reg, uint8_t& value) {
+  Uart8250& uart = *fast.fastUart;
+  if (!fast.full) {
+    value = uart.fastIn(reg);
+    return true;
+  }
+  if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
+    value = uart.fastIn(reg);
+    if (fast.requested()) platformDeliverRequested();
+    return true;
+  }
+  return false;
+}
+
 [[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
   PortFastPath& fast = platformPortFastPath;
-  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
-    Uart8250& uart = *fast.fastUart;
-    if (!fast.full) return uart.fastIn(reg);
-    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
-      const uint8_t value = uart.fastIn(reg);
-      if (fast.requested()) platformDeliverRequested();
-      return value;
-    }
+  uint8_t value;
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount && platformFastIn(fast, reg, value)) {
+    return value;
   }
   return platformPortInRouted(port);
+}
+
+// The same access as platformPortIn(base + reg), for a driver that names a
+// chip's registers by their offset from its base: where the offset is a
+// constant, the access to the chip in its fast state comes down to that
+// register's own code. (The fast state's base is one whose eight registers
+// do not wrap past the last port, so both ways reach the same register.)
+[[gnu::always_inline]] inline uint8_t platformPortInAt(uint16_t base, UartRegister reg) {
+  PortFastPath& fast = platformPortFastPath;
+  uint8_t value;
+  if (base == fast.fastBase && platformFastIn(fast, reg, value)) return value;
+  return platformPortInRouted(static_cast<uint16_t>(base + reg));
 }
 
 // A write outside the fast state, as platformPortInRouted.
@@ -258,19 +282,33 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
   platformPortOutFull(port, value);
 }
 
+// A write of register reg of the chip in its fast state at a delivery
+// point. Out of line: a driver writes its registers with interrupts
+// disabled (inside its routine, or around queueing a byte), so this is
+// the rare case, and kept apart it leaves the common one short.
+[[gnu::noinline]] inline bool platformFastOutLive(PortFastPath& fast, uint32_t reg, uint8_t value) {
+  Uart8250& uart = *fast.fastUart;
+  if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
+    uart.fastOut(reg, value);
+    if (fast.requested()) platformDeliverRequested();
+    return true;
+  }
+  return false;
+}
+
+// A write of register reg of the chip in its fast state, as platformFastIn.
+[[gnu::always_inline]] inline bool platformFastOut(PortFastPath& fast, uint32_t reg, uint8_t value) {
+  if (!fast.full) {
+    fast.fastUart->fastOut(reg, value);
+    return true;
+  }
+  return platformFastOutLive(fast, reg, value);
+}
+
 [[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
   PortFastPath& fast = platformPortFastPath;
-  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount) {
-    Uart8250& uart = *fast.fastUart;
-    if (!fast.full) {
-      uart.fastOut(reg, value);
-      return;
-    }
-    if (fast.linesAsSeen() && platformFastStep(fast, uart)) {
-      uart.fastOut(reg, value);
-      if (fast.requested()) platformDeliverRequested();
-      return;
-    }
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount && platformFastOut(fast, reg, value)) {
+    return;
   }
   // The end of interrupt that closes every interrupt routine.
   if (!fast.full && port < PortFastPath::portCount && fast.routes[port] == PortFastPath::primaryRoute) {
@@ -278,6 +316,13 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
     return;
   }
   platformPortOutRouted(port, value);
+}
+
+// The same access as platformPortOut(base + reg, value), as platformPortInAt.
+[[gnu::always_inline]] inline void platformPortOutAt(uint16_t base, UartRegister reg, uint8_t value) {
+  PortFastPath& fast = platformPortFastPath;
+  if (base == fast.fastBase && platformFastOut(fast, reg, value)) return;
+  platformPortOutRouted(static_cast<uint16_t>(base + reg), value);
 }
 
 void platformDisableInterruptsFull();

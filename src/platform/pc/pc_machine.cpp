@@ -255,7 +255,7 @@ void writePort(Machine& m, uint16_t port, uint8_t value) {
   unsigned due = fast.due;
   if (platformLineChangePending || platformHangupFlag != fast.seenHangup) {
     // Cleared first: a change made by a step counts for the next one.
-    platformLineChangePending = false;
+    platformLineChangePending = 0;
     fast.seenHangup = platformHangupFlag;
     due |= m.stepping;
   }
@@ -313,16 +313,19 @@ void defaultIrqHandler(Machine& m, int irq) {
 
 bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs.irr) != 0; }
 
-[[gnu::noinline]] void deliverRequested(Machine& m) {
+[[gnu::always_inline]] inline void deliverRequested(Machine& m) {
   // The processor's flags straight from where the inline accesses read
   // them. While one is delivered no access is a delivery point, whatever
   // the interrupt flag says, so that flag changes need not recompute it.
+  // Only at a delivery point: interrupts enabled, and enabled again by the
+  // return from each interrupt.
   PortFastPath& fast = platformPortFastPath;
+  if (!fast.interruptFlag || fast.delivering) return;
   fast.delivering = true;
   fast.full = fast.tracing;
   PicRegisters& primary = m.primary.regs;
   const PicRegisters& secondary = m.secondary.regs;
-  for (int n = 0; n < deliveriesPerPoint && fast.interruptFlag; ++n) {
+  for (int n = 0; n < deliveriesPerPoint; ++n) {
     if ((primary.irr | secondary.irr) == 0) break;
     // A request on the primary alone, and none from the secondary to
     // cascade (the usual COM1 or COM2 interrupt): its own selection.
@@ -341,13 +344,15 @@ bool requested(const Machine& m) { return (m.primary.regs.irr | m.secondary.regs
     }
     fast.interruptFlag = true;
   }
-  m.setDelivering(false);
+  // m.setDelivering(false), with interrupts enabled.
+  fast.delivering = false;
+  fast.full = true;
 }
 
 void deliver(Machine& m) {
   // Nothing requested on either controller: nothing to resolve.
   if (m.delivering || !m.interruptFlag || !requested(m)) return;
-  deliverRequested(m);
+  platformDeliverRequested();
 }
 
 bool live(const Machine& m) { return m.interruptFlag && !m.delivering; }
@@ -443,7 +448,7 @@ void platformPortOutFull(uint16_t port, uint8_t value) {
   }
 }
 
-void platformDeliverRequested() {
+[[gnu::noinline]] void platformDeliverRequested() {
   // Its callers are at a delivery point with a request.
   deliverRequested(theMachine());
 }

@@ -113,7 +113,14 @@ struct IrqWire {
     asserting = asserted;
     if (rising) pic->request(input);
   }
+  // drive() for one chip's output: only a chip that raises its output on
+  // a line nobody holds up makes an edge.
   void driveChip(uint8_t chipBit, bool level) {
-    drive(level ? static_cast<uint8_t>(asserting | chipBit) : static_cast<uint8_t>(asserting & ~chipBit));
+    if (level) {
+      if (asserting == 0) pic->request(input);
+      asserting = static_cast<uint8_t>(asserting | chipBit);
+    } else {
+      asserting = static_cast<uint8_t>(asserting & ~chipBit);
+    }
   }
 };

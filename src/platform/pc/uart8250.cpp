@@ -25,13 +25,27 @@ Uart8250::Uart8250(uint16_t base, uint8_t irq, Line* line) : base_(base), irq_(i
   refreshStep();
 }
 
+void Uart8250::refreshStep() {
+  const bool stepped = needsStep();
+  sampleOnRead_ = !stepped && line_ && !line_->active();
+  if (stepped) {
+    // A chip that was left alone may have missed a change of its line.
+    if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
+    *stepMask_ |= stepBit_;
+  } else {
+    *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
+  }
+  refreshFast();
+}
+
 void Uart8250::refreshFast() {
   if (fast_ == nullptr) return;
   PortFastPath& fast = *fast_;
   // One chip at a time: a second one in the state waits until the first
   // leaves it.
+  // Nor a chip whose registers would wrap past the last port.
   if (fast.fastAllowed && !fast.tracing && (*stepMask_ & stepBit_) && (fast.fastUart == nullptr || fast.fastUart == this) &&
-      fastState()) {
+      base_ <= 0x10000 - uartRegisterCount && fastState()) {
     fast.fastBase = base_;
     fast.fastUart = this;
     fast.fastBit = stepBit_;
@@ -154,6 +168,7 @@ void Uart8250::writeRegister(uint16_t port, uint8_t value) {
     case uartRegMcr: {
       const uint8_t old = mcr_;
       mcr_ = value & 0x1F;
+      outputGate_ = (mcr_ & uartMcrOut2) ? 0xFF : 0x00;
       if (((old ^ mcr_) & (uartMcrDtr | uartMcrRts)) && line_) {
         line_->setModemControl((mcr_ & uartMcrDtr) != 0, (mcr_ & uartMcrRts) != 0);
       }

@@ -5,6 +5,7 @@
 // transmitter interrupt again. The chip takes the line's next byte only
 // when its receive buffer has been read, only while DTR is up, and no
 // faster than its line's rate allows (uart_receive_pace.h).
+#include <array>
 #include <cassert>
 #include <cstdint>
 
@@ -35,6 +36,17 @@ constexpr uint8_t uartIdentifyAsking(uint8_t asking) {
   if (asking & uartIerModemStatus) return uartIirModemStatus;
   return uartIirNoInterrupt;
 }
+
+// The same answer for every set of sources (a byte, of which only the four
+// IER bits count), worked out once from it: the chip asks on every read of
+// IIR.
+inline constexpr std::array<uint8_t, 256> uartIdentification = [] {
+  std::array<uint8_t, 256> table{};
+  for (unsigned asking = 0; asking < table.size(); ++asking) {
+    table[asking] = uartIdentifyAsking(static_cast<uint8_t>(asking));
+  }
+  return table;
+}();
 
 // The interrupt identification register: the highest-priority source that
 // is both pending and enabled in IER, or 01h (none).
@@ -92,18 +104,9 @@ class Uart8250 final : public PortDevice {
     *dueMask_ |= stepBit_;
     refreshStep();
   }
-  void refreshStep() {
-    const bool stepped = needsStep();
-    sampleOnRead_ = !stepped && line_ && !line_->active();
-    if (stepped) {
-      // A chip that was left alone may have missed a change of its line.
-      if (!(*stepMask_ & stepBit_)) *dueMask_ |= stepBit_;
-      *stepMask_ |= stepBit_;
-    } else {
-      *stepMask_ = static_cast<uint8_t>(*stepMask_ & ~stepBit_);
-    }
-    refreshFast();
-  }
+  // Out of line: a change of what needs a step is rare, and the register
+  // accesses that may make one stay short without it.
+  void refreshStep();
   // The fast state: the chip's interrupt output reaches the bus (OUT2), its
   // last step saw its line (in use) as it is, with nothing held back for
   // the pace or a flood (lineAsLastSeen), the divisor latch is closed,
@@ -126,7 +129,7 @@ class Uart8250 final : public PortDevice {
   void refreshFast();
   // The register accesses of the fast state (reg: the offset from the
   // base); the others go the whole way.
-  uint8_t fastIn(uint32_t reg) {
+  [[gnu::always_inline]] uint8_t fastIn(uint32_t reg) {
     switch (reg) {
       case uartRegIer: return ier_;
       case uartRegIir: return identify();
@@ -135,9 +138,14 @@ class Uart8250 final : public PortDevice {
       default: return readRegister(static_cast<uint16_t>(base_ + reg));
     }
   }
-  void fastOut(uint32_t reg, uint8_t value) {
+  [[gnu::always_inline]] void fastOut(uint32_t reg, uint8_t value) {
     switch (reg) {
-      case uartRegData: sendLater(value); return;
+      // sendLater, for a chip that port accesses step already (the fast
+      // state has it so).
+      case uartRegData:
+        loadHolding(value);
+        *dueMask_ |= stepBit_;
+        return;
       case uartRegIer: writeIer(value); return;
       default: writeRegister(static_cast<uint16_t>(base_ + reg), value); return;
     }
@@ -262,7 +270,7 @@ class Uart8250 final : public PortDevice {
   void updateOutput() {
     // OUT2 gates the chip's interrupt output onto the bus. The chip asks
     // whenever an enabled source is pending (which one, IIR tells).
-    const bool level = (mcr_ & uartMcrOut2) && (pendingBits() & ier_) != 0;
+    const bool level = (pendingBits() & ier_ & outputGate_) != 0;
     if (level != output_) outputChanged(level);
   }
   void outputChanged(bool level) {
@@ -307,7 +315,7 @@ class Uart8250 final : public PortDevice {
   }
   // IIR's value; identifying the transmitter interrupt is what clears it.
   uint8_t identify() {
-    const uint8_t value = uartIdentifyAsking(pendingBits() & ier_);
+    const uint8_t value = uartIdentification[pendingBits() & ier_];
     if (value == uartIirTransmitterEmpty) {
       noteTransmitter(false);
       updateOutput();
@@ -325,6 +333,7 @@ class Uart8250 final : public PortDevice {
   uint8_t ier_ = 0;
   uint8_t lcr_ = 0;
   uint8_t mcr_ = 0;
+  uint8_t outputGate_ = 0;  // FFh while OUT2 is set, for updateOutput
   uint8_t lsrBits_ = 0;  // data ready and the error bits; THRE is derived
   uint8_t msrState_ = 0;
   uint8_t msrDelta_ = 0;

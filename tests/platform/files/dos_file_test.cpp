@@ -313,15 +313,11 @@ std::vector<std::string> lastOf(std::vector<std::string> lines, std::size_t coun
   if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(count));
   return lines;
 }
-}  // namespace
-
-// The last lines found from the end are the lines a reader from the start
-// ends with, on files made to trip the search up: line ends at the edges
-// of the end, Ctrl-Z in odd places, long lines, runs of a mebibyte without
-// a line end (across the reader's blocks, and with line feeds that restart
-// the count but end no line), and many random mixtures of CR, LF and text.
-TEST(DosFileTest, LastLinesAreTheLinesAReaderFromTheStartEndsWith) {
-  ScratchDir dir;
+// Files made to trip a text reader up: line ends at the edges of the end,
+// Ctrl-Z in odd places, long lines, runs of a mebibyte without a line end
+// (across the reader's blocks, and with line feeds that restart the count
+// but end no line), and many random mixtures of CR, LF and text.
+std::vector<std::string> trickyTexts() {
   const std::string mib(dosLongestUnendedLine, 'x');
   std::vector<std::string> files = {
       "", "a", "a\r\n", "a\r", "\r", "\r\n", "\r\r", "\r\n\r", "a\r\n\r", "a\r\n\r\n", "\r\n\r\n",
@@ -350,6 +346,16 @@ TEST(DosFileTest, LastLinesAreTheLinesAReaderFromTheStartEndsWith) {
     }
     files.push_back(f);
   }
+  return files;
+}
+
+}  // namespace
+
+// The last lines found from the end are the lines a reader from the start
+// ends with, on files made to trip the search up.
+TEST(DosFileTest, LastLinesAreTheLinesAReaderFromTheStartEndsWith) {
+  ScratchDir dir;
+  const std::vector<std::string> files = trickyTexts();
   for (std::size_t i = 0; i < files.size(); ++i) {
     dir.write("f", files[i]);
     const std::vector<std::string> all = everyLine("f");
@@ -370,4 +376,42 @@ TEST(DosFileTest, LastLinesAreTheLinesAReaderFromTheStartEndsWith) {
   std::vector<std::string> last;
   ASSERT_EQ(f.readLastLines(13, last), dosOk);
   EXPECT_EQ(last, (std::vector<std::string>{"first", std::string(255, '\0')}));
+}
+
+// Text runs give the bytes readChar gives one by one, each run ending after
+// a line feed or where readChar would stop (a Ctrl-Z, the unended-line
+// limit), on the same files.
+TEST(DosFileTest, TextRunsAreTheBytesReadOneByOne) {
+  ScratchDir dir;
+  const std::vector<std::string> files = trickyTexts();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    dir.write("f", files[i]);
+    std::string byByte;
+    {
+      DosFile f;
+      ASSERT_EQ(f.openRead("f"), dosOk);
+      uint8_t b = 0;
+      bool got = false;
+      for (;;) {
+        ASSERT_EQ(f.readChar(b, got), dosOk);
+        if (!got) break;
+        byByte.push_back(static_cast<char>(b));
+      }
+    }
+    std::string byRun;
+    DosFile f;
+    ASSERT_EQ(f.openRead("f"), dosOk);
+    for (;;) {
+      std::string_view run;
+      ASSERT_EQ(f.readTextRun(run), dosOk);
+      if (run.empty()) break;
+      const std::size_t lineFeed = run.find('\n');
+      ASSERT_TRUE(lineFeed == std::string_view::npos || lineFeed == run.size() - 1)
+          << "file " << i << ": a run goes on past a line feed";
+      byRun += run;
+    }
+    EXPECT_TRUE(f.atEof()) << "file " << i;
+    EXPECT_EQ(byRun.size(), byByte.size()) << "file " << i;
+    EXPECT_TRUE(byRun == byByte) << "file " << i << " (" << files[i].size() << " bytes)";
+  }
 }
