@@ -320,12 +320,6 @@ void platformLineInUse(uint8_t comPort) {
   if (Line* line = platformSerialLine(comPort)) line->activate();
 }
 
-bool platformCallerGone(uint8_t comPort) {
-  if (platformHangupSignalled()) return true;
-  const Line* line = platformSerialLine(comPort);
-  return line && line->active() && !line->carrier();
-}
-
 uint64_t platformLineStalledMs(uint8_t comPort) {
   const Line* line = platformSerialLine(comPort);
   return line && line->active() ? line->stalledMs() : 0;

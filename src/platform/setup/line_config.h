@@ -15,7 +15,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host/hangup_signal.h"
 #include "platform/lines/cursor_report.h"
+#include "platform/lines/line.h"
+#include "platform/pc/pc_hardware.h"
 
 class Line;
 
@@ -64,8 +67,13 @@ void platformSetLineUtf8(uint8_t comPort, bool on);
 void platformLineInUse(uint8_t comPort);
 // The caller behind COM n is gone: the line lost its carrier, or SIGHUP or
 // SIGTERM came. What the door's waits check besides the UART's own carrier
-// bit, which a port without a UART shows set for ever.
-bool platformCallerGone(uint8_t comPort);
+// bit, which a port without a UART shows set for ever. Inline: the door's
+// key wait asks on every pass.
+inline bool platformCallerGone(uint8_t comPort) {
+  if (platformHangupSignalled()) return true;
+  const Line* line = platformSerialLine(comPort);
+  return line && line->active() && !line->carrier();
+}
 
 // The caller's terminal is asked for its cursor position count times (at
 // most CursorReportCatcher::maxReports): the answers on COM n's line are
