@@ -95,9 +95,7 @@ uint8_t comReceiveChar() {
   return uartReadChar(activePort);
 }
 
-bool comCarrier() { return usingFossil() ? fossilCarrier() : uartCarrier(activePort); }
 
-bool comCharWaiting() { return usingFossil() ? fossilCharWaiting() : uartInputWaiting(activePort); }
 
 void comDrainOutput() {
   // An end that came from inside a stalled wait does not wait on the line

@@ -28,8 +28,9 @@ void comSetRate(int32_t rate);
 // Inline: the output path calls it for every byte.
 [[gnu::always_inline]] inline void comSendChar(uint8_t ch);
 uint8_t comReceiveChar();
-bool comCarrier();
-bool comCharWaiting();
+// Inline: the key wait asks both on every pass.
+inline bool comCarrier();
+inline bool comCharWaiting();
 void comDrainOutput();
 void comClose(uint8_t port);
 
@@ -62,4 +63,10 @@ inline void comSendChar(uint8_t ch) {
     comWaitProgress();
   }
   uartWriteChar(port, ch);
+}
+
+inline bool comCarrier() { return comBackEnd == comBackEndFossil ? fossilCarrier() : uartCarrier(activePort); }
+
+inline bool comCharWaiting() {
+  return comBackEnd == comBackEndFossil ? fossilCharWaiting() : uartInputWaiting(activePort);
 }

@@ -80,7 +80,8 @@ void platformPlaceSerialPorts(const std::array<uint16_t, 4>& base, const std::ar
 // The line behind COM n (1-4), as the UART of that port and the FOSSIL
 // driver both use it; nullptr when none (not owned).
 void platformSetSerialLine(uint8_t comPort, Line* line);
-Line* platformSerialLine(uint8_t comPort);
+// Inline: the door's carrier test asks on every pass of its key wait.
+inline Line* platformSerialLine(uint8_t comPort);
 // Called by a line when it goes into use (its chip now steps with the
 // machine).
 void platformLineActivated(const Line* line);
@@ -153,6 +154,9 @@ struct PortFastPath {
   // stands on the bus in front of a chip (a test's), and nothing is traced.
   static constexpr uint32_t noFastBase = 0x20000;
   uint32_t fastBase = noFastBase;
+  // The lines behind COM1 to COM4 (platformSetSerialLine); none before the
+  // machine is built.
+  std::array<Line*, 4> lines{};
   Uart8250* fastUart = nullptr;
   uint8_t fastBit = 0;
   bool fastAllowed = true;
@@ -172,6 +176,10 @@ struct PortFastPath {
   bool requested() const { return (primary->regs.irr | secondary->regs.irr) != 0; }
 };
 extern PortFastPath platformPortFastPath;
+
+inline Line* platformSerialLine(uint8_t comPort) {
+  return comPort >= 1 && comPort <= 4 ? platformPortFastPath.lines[comPort - 1u] : nullptr;
+}
 uint8_t platformPortInFull(uint16_t port);
 void platformPortOutFull(uint16_t port, uint8_t value);
 

@@ -69,6 +69,7 @@ struct Machine {
     PortFastPath& fast = platformPortFastPath;
     fast.routes.fill(0);
     fast.uarts.fill(nullptr);
+    fast.lines.fill(nullptr);
     interruptFlag = true;
     delivering = false;
     tracing = false;
@@ -113,7 +114,7 @@ struct Machine {
   // vector table, which an interrupt reads once.
   std::array<std::optional<Uart8250>, 4> uarts;
   std::array<InterruptVector, 256> vectors{};
-  std::array<Line*, 4> lines{};
+  std::array<Line*, 4>& lines = platformPortFastPath.lines;
   // The sixteen IRQ lines; which chips (bit i: uarts[i]) hold each up.
   std::array<IrqWire, 16> wires = makeWires();
   // Bit i: uarts[i] must be stepped at a port access (Uart8250::needsStep).
@@ -549,10 +550,6 @@ void platformLineActivated(const Line* line) {
   }
 }
 
-Line* platformSerialLine(uint8_t comPort) {
-  if (comPort < 1 || comPort > 4) return nullptr;
-  return machine().lines[comPort - 1];
-}
 
 Uart8250* platformUartAt(uint16_t base) {
   for (auto& chip : machine().uarts) {
