@@ -95,11 +95,14 @@ uint8_t uartLineControlFor(uint8_t dataBits, char parity, uint8_t stopBits);
 
 inline bool uartValidPort(uint8_t port) { return port >= 1 && port <= uartPortCount; }
 
-
 // Register r of the port's UART, read and written by its offset from the
 // port's base (the same access as at the base plus r).
-[[gnu::always_inline]] inline uint8_t uartIn(uint8_t port, UartRegister r) { return platformPortInAt(uartBase[port - 1], r); }
-[[gnu::always_inline]] inline void uartOut(uint8_t port, UartRegister r, uint8_t value) { platformPortOutAt(uartBase[port - 1], r, value); }
+[[gnu::always_inline]] inline uint8_t uartIn(uint8_t port, UartRegister r) {
+  return platformPortInAt(uartBase[port - 1], r);
+}
+[[gnu::always_inline]] inline void uartOut(uint8_t port, UartRegister r, uint8_t value) {
+  platformPortOutAt(uartBase[port - 1], r, value);
+}
 
 inline bool uartInputWaiting(uint8_t port) {
   return uartValidPort(port) && uartPorts[port - 1].portIsOpen && !(uartPorts[port - 1].portStatus & uartStatusInEmpty);

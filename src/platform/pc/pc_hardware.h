@@ -259,7 +259,8 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
 [[gnu::always_inline]] inline uint8_t platformPortIn(uint16_t port) {
   PortFastPath& fast = platformPortFastPath;
   uint8_t value;
-  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount && platformFastIn(fast, reg, value)) {
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase;
+      reg < uartRegisterCount && platformFastIn(fast, reg, value)) {
     return value;
   }
   return platformPortInRouted(port);
@@ -315,7 +316,8 @@ inline bool platformStepSendOnly(PortFastPath& fast, unsigned index) {
 
 [[gnu::always_inline]] inline void platformPortOut(uint16_t port, uint8_t value) {
   PortFastPath& fast = platformPortFastPath;
-  if (const uint32_t reg = uint32_t{port} - fast.fastBase; reg < uartRegisterCount && platformFastOut(fast, reg, value)) {
+  if (const uint32_t reg = uint32_t{port} - fast.fastBase;
+      reg < uartRegisterCount && platformFastOut(fast, reg, value)) {
     return;
   }
   // The end of interrupt that closes every interrupt routine.
