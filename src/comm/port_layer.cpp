@@ -95,8 +95,6 @@ uint8_t comReceiveChar() {
   return uartReadChar(activePort);
 }
 
-
-
 void comDrainOutput() {
   // An end that came from inside a stalled wait does not wait on the line
   // again; what the line's buffer holds still gets its chance below.

@@ -50,21 +50,11 @@ uint8_t openPorts = 0;
 
 UartPortState& state(uint8_t port) { return uartPorts[port - 1]; }
 
-// The registers of a port's UART by its base, read once for all the
-// accesses of one service: a base held in a local stays put, where the
-// table would be read again after every store the chip makes.
-[[gnu::always_inline]] inline uint8_t chipIn(uint16_t base, UartRegister r) { return platformPortInAt(base, r); }
-[[gnu::always_inline]] inline void chipOut(uint16_t base, UartRegister r, uint8_t value) {
-  platformPortOutAt(base, r, value);
-}
-
 uint8_t intVectorFor(uint8_t irq, bool secondary) {
   return secondary ? static_cast<uint8_t>(0x70 + irq - 8) : static_cast<uint8_t>(0x08 + irq);
 }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-uint16_t advance(uint16_t index, uint16_t size) { return uartRingAdvance(index, size); }
 
 void discard(uint8_t value) { (void)value; }
 
@@ -87,30 +77,33 @@ void clearPendingConditions(uint8_t port) {
 
 // Turns the transmitter interrupt off and back to what it was, so that the
 // chip raises it anew when its holding register is empty.
+// The services take the port's base as the routine read it: a base held in
+// a local stays put, where the table would be read again after every store
+// the chip makes.
 void toggleTransmitterInterrupt(uint16_t base) {
-  const uint8_t ier = chipIn(base, uartRegIer);
-  chipOut(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
-  chipOut(base, uartRegIer, ier);
+  const uint8_t ier = platformPortInAt(base, uartRegIer);
+  platformPortOutAt(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
+  platformPortOutAt(base, uartRegIer, ier);
 }
 
 [[gnu::always_inline]] inline void serviceModemStatus(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
-  discard(chipIn(base, uartRegMsr));
-  const uint8_t ier = chipIn(base, uartRegIer);
+  discard(platformPortInAt(base, uartRegMsr));
+  const uint8_t ier = platformPortInAt(base, uartRegIer);
   if (p.portStatus & uartStatusOutEmpty) {
-    chipOut(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
+    platformPortOutAt(base, uartRegIer, ier & ~uartIerTransmitterEmpty);
   } else {
-    chipOut(base, uartRegIer, ier | uartIerTransmitterEmpty);
+    platformPortOutAt(base, uartRegIer, ier | uartIerTransmitterEmpty);
   }
 }
 
 void serviceReceivedData(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
-  const uint8_t ch = chipIn(base, uartRegData);
+  const uint8_t ch = platformPortInAt(base, uartRegData);
   if (p.portStatus & uartStatusInFull) {
     p.portStatus |= uartStatusInOverflow;
   } else {
-    p.inHead = advance(p.inHead, p.inSize);
+    p.inHead = uartRingAdvance(p.inHead, p.inSize);
     p.inRing[p.inHead] = ch;
     p.portStatus &= ~uartStatusInEmpty;
     if (p.inHead == p.inTail) p.portStatus |= uartStatusInFull;
@@ -121,8 +114,8 @@ void serviceReceivedData(uint8_t port, uint16_t base) {
 void serviceTransmitter(uint8_t port, uint16_t base) {
   UartPortState& p = state(port);
   if (!(p.portStatus & uartStatusOutEmpty)) {
-    p.outTail = advance(p.outTail, p.outSize);
-    chipOut(base, uartRegData, p.outRing[p.outTail]);
+    p.outTail = uartRingAdvance(p.outTail, p.outSize);
+    platformPortOutAt(base, uartRegData, p.outRing[p.outTail]);
     if (p.outTail == p.outHead) p.portStatus |= uartStatusOutEmpty;
   }
   p.portStatus &= ~uartStatusOutFull;
@@ -132,7 +125,7 @@ void serviceTransmitter(uint8_t port, uint16_t base) {
 void service(uint8_t port, uint16_t base, uint8_t identification) {
   switch (identification) {
     case uartIirLineStatus:
-      discard(chipIn(base, uartRegLsr));
+      discard(platformPortInAt(base, uartRegLsr));
       toggleTransmitterInterrupt(base);
       break;
     case uartIirReceivedData:
@@ -274,7 +267,7 @@ uint8_t uartReadChar(uint8_t port) {
   UartPortState& p = state(port);
   uint8_t ch = 0;
   if (!(p.portStatus & uartStatusInEmpty)) {
-    p.inTail = advance(p.inTail, p.inSize);
+    p.inTail = uartRingAdvance(p.inTail, p.inSize);
     ch = p.inRing[p.inTail];
     p.portStatus &= ~(uartStatusInFull | uartStatusInOverflow);
     if (p.inTail == p.inHead) p.portStatus |= uartStatusInEmpty;
@@ -354,7 +347,7 @@ void uartInterrupt() {
       const uint8_t port = static_cast<uint8_t>(index + 1);
       const uint16_t base = uartBase[index];
       // Bits 7-4 are FIFO flags of later chips, not part of the condition.
-      const uint8_t iir = chipIn(base, uartRegIir) & uartIirIdentificationMask;
+      const uint8_t iir = platformPortInAt(base, uartRegIir) & uartIirIdentificationMask;
       if (!(iir & uartIirNoInterrupt)) {
         pending = port;
         pendingBase = base;

@@ -4,7 +4,6 @@
 
 #include <chrono>
 
-
 namespace {
 
 // A real clock even under a test clock: these bound waits on the host.

@@ -550,7 +550,6 @@ void platformLineActivated(const Line* line) {
   }
 }
 
-
 Uart8250* platformUartAt(uint16_t base) {
   for (auto& chip : machine().uarts) {
     if (chip && chip->base() == base) return &*chip;

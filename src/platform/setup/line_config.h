@@ -20,8 +20,6 @@
 #include "platform/lines/line.h"
 #include "platform/pc/pc_hardware.h"
 
-class Line;
-
 // Reads the settings and puts the lines behind the ports; installs the
 // FOSSIL driver (SCRAWLMARK_FOSSIL) and the SIGHUP/SIGTERM/SIGPIPE
 // handling (the lines' exit step, platformLinesRelease, is registered with
